@@ -110,9 +110,9 @@ int Guard(char** message, TBody&& body) noexcept {
     code = SCRIVLOCK_E_MEMORY;
     what = "out of memory";
   } catch (const TError& error) {
-    // The byte stream's one failure is a size it cannot reach.
-    code = std::strcmp(error.what(), TByteStream::kExpandError) == 0 ? SCRIVLOCK_E_MEMORY
-                                                                     : SCRIVLOCK_E_INTERNAL;
+    const bool memory =
+        error.Kind() == TErrorKind::TooLarge || error.Kind() == TErrorKind::OutOfMemory;
+    code = memory ? SCRIVLOCK_E_MEMORY : SCRIVLOCK_E_INTERNAL;
     what = error.what();
   } catch (const std::exception& error) {
     what = error.what();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "source/Output.h"
@@ -575,7 +576,10 @@ bool TSourceClass::ReComment(TByteStream& stripped, TByteStream& module, TByteSt
     return GiveBackInputs
                ? walk::Fast(stripped.View(), module.View(), restored, FLastStop, &stripped, &module)
                : walk::Fast(stripped.View(), module.View(), restored, FLastStop);
-  } catch (...) {
+  } catch (const TError&) {  // the restored stream cannot grow
+    FLastStop.Reason = TReCommentStop::rsFailure;
+    return false;
+  } catch (const std::bad_alloc&) {
     FLastStop.Reason = TReCommentStop::rsFailure;
     return false;
   }

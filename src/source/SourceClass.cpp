@@ -527,8 +527,9 @@ bool TSourceClass::UnComment(TByteStream& source, TByteStream& stripped, TByteSt
     LastUncommented = FileName;
     return true;
   } catch (const TError& error) {
-    return refuse(std::string_view(error.what()) == TByteStream::kExpandError ? urTooLarge
-                                                                              : urFailure);
+    const bool tooLarge =
+        error.Kind() == TErrorKind::TooLarge || error.Kind() == TErrorKind::OutOfMemory;
+    return refuse(tooLarge ? urTooLarge : urFailure);
   } catch (const std::bad_alloc&) {
     return refuse(urTooLarge);
   }
