@@ -175,7 +175,9 @@ size_t MatchLongMarker(const char* p, const char* end, int32_t& number) {
   const char* q = p + 2;
   int64_t value = 0;
   while (q < end && *q >= '0' && *q <= '9' && q - p < 12) value = value * 10 + (*q++ - '0');
-  if (q == p + 2 || q >= end || *q != '}' || value > INT32_MAX) return 0;
+  if (q == p + 2 || value > INT32_MAX) return 0;
+  while (q < end && IsBreak(*q)) ++q;
+  if (q >= end || *q != '}') return 0;
   number = static_cast<int32_t>(value);
   return static_cast<size_t>(q + 1 - p);
 }

@@ -482,9 +482,12 @@ inline uint32_t EightDigitsValue(uint64_t v) {
 }
 
 // A comment marker is "{#", 1 to 10 decimal digits of a number that fits in 32
-// bits, and "}". Returns its length at `p` (0 when `p` holds none) and its number.
-// This one reads a digit at a time, and serves near the end of the text and for
-// numbers of more than eight digits.
+// bits, and "}"; the marker of a comment that spans lines, when lines are
+// kept, holds the comment's line breaks (CR and LF bytes) before its "}", so
+// that the lines after it keep their numbers. Returns its length at `p` (0
+// when `p` holds none) and its number. This one reads a byte at a time, and
+// serves near the end of the text, for numbers of more than eight digits and
+// for markers that hold line breaks.
 size_t MatchLongMarker(const char* p, const char* end, int32_t& number);
 
 // Up to eight digits are read as one word: where the first byte that is no
@@ -501,7 +504,9 @@ inline size_t MatchMarker(const char* p, const char* end, int32_t& number) {
   const uint64_t other = ((v & kHigh) ^ kZeros) | (((v + 0x0606060606060606ULL) & kHigh) ^ kZeros);
   const int digits = other ? __builtin_ctzll(other) / 8 : 8;
   if (digits == 0) return 0;
-  if (p[2 + digits] != '}') return digits == 8 ? MatchLongMarker(p, end, number) : 0;
+  if (const char after = p[2 + digits]; after != '}') {
+    return digits == 8 || after == '\n' || after == '\r' ? MatchLongMarker(p, end, number) : 0;
+  }
   // Zero bytes shifted in ahead of the digits read as leading zeros.
   number =
       static_cast<int32_t>(EightDigitsValue((v & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - digits))));

@@ -303,6 +303,19 @@ struct TStrip {
       parens.Pass(before);
       source->GiveBack(before - base);
     };
+    // With lines kept, the line breaks of a comment that spans lines go into
+    // its marker too, before its "}", which the marker just written ends with.
+    auto keepBreaks = [&](const char* text, const char* last) {
+      const char* lineBreak = TFinder::FindEither(text, last, '\n', '\r');
+      if (lineBreak == last) return;
+      char* const cursor = out.Room(static_cast<size_t>(last - lineBreak) + 1);
+      char* o = cursor - 1;  // the marker's "}"
+      for (; lineBreak < last; ++lineBreak) {
+        if (*lineBreak == '\n' || *lineBreak == '\r') *o++ = *lineBreak;
+      }
+      *o++ = '}';
+      out.Advance(static_cast<size_t>(o - cursor));
+    };
     auto comment = [&](const char* first, TCommentKind kind, const char* text, const char* last,
                        const char* after) {
       out.Copy(kept, first, end);
@@ -315,6 +328,7 @@ struct TStrip {
       } else {
         writer.Write(kind, text, length);
       }
+      if (keepLines && kind != ckLine) keepBreaks(text, last);
       kept = after;
       if (base != nullptr && kept >= giveBackAt) {
         giveBack(kept - kLookBack);
