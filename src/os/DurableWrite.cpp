@@ -1,6 +1,8 @@
 #include "os/DurableWrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,25 @@ TCommitHook gCommitHook = nullptr;
 
 void BeforeStep(const char* step, const std::string& name) {
   if (gCommitHook) gCommitHook(step, name);
+}
+
+// The last look at `name` before it is replaced or deleted: whether it is
+// still the file `expected` describes, in the same state. A statx of its own,
+// never through a link, so that a test can act right before it (RaceShim).
+bool StillSame(const std::string& name, const TFileIdentity& expected, bool& missing) {
+  struct statx info {};
+  missing = false;
+  if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW,
+              STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &info) != 0) {
+    missing = errno == ENOENT;
+    return false;
+  }
+  TFileIdentity now;
+  now.Device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  now.Inode = info.stx_ino;
+  now.Size = static_cast<int64_t>(info.stx_size);
+  now.ModifiedNs = int64_t{info.stx_mtime.tv_sec} * 1000000000 + info.stx_mtime.tv_nsec;
+  return now.SameState(expected);
 }
 
 bool Fail(const std::string& what, const std::string& name, std::string& error) {
@@ -142,8 +163,8 @@ std::string MsgChangedOnDisk(const std::string& name) {
 bool ReplaceChecked(const std::string& tempName, const std::string& name,
                     const TFileIdentity& expected, std::string& error) {
   BeforeStep("replace", name);
-  TFileIdentity now;
-  if (!IdentityAt(name, now) || !now.SameState(expected)) {
+  bool missing;
+  if (!StillSame(name, expected, missing)) {
     error = MsgChangedOnDisk(name);
     return false;
   }
@@ -154,12 +175,9 @@ bool ReplaceChecked(const std::string& tempName, const std::string& name,
 
 bool RemoveChecked(const std::string& name, const TFileIdentity& expected, std::string& error) {
   BeforeStep("delete", name);
-  TFileIdentity now;
-  if (!IdentityAt(name, now)) {
-    if (errno == ENOENT) return true;
-    return Fail("cannot delete", name, error);
-  }
-  if (!now.SameState(expected)) {
+  bool missing;
+  if (!StillSame(name, expected, missing)) {
+    if (missing) return true;
     error = MsgChangedOnDisk(name);
     return false;
   }
