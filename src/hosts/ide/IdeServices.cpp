@@ -660,7 +660,8 @@ TIModuleInterface* TIdeServices::CreateModuleEx(
       (!HasCreateFlag(createFlags, cmUnNamed) || !GetNewModuleName(ident, fileName))) {
     return nullptr;
   }
-  if (Find(fileName)) return nullptr;
+  // A name held on disk, by a file or a link, is not a new module's.
+  if (Find(fileName) || ExistsOnDisk(fileName)) return nullptr;
   const bool addToProject = HasCreateFlag(createFlags, cmAddToProject) && FProject;
 
   TIdeBufferPtr buffer = AddBuffer(fileName, false);
