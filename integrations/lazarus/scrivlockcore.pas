@@ -15,7 +15,7 @@ uses
 
 const
   ScrivlockApiVersion = 1;
-  ScrivlockCoreLibrary = 'libscrivlock-core.so';
+  ScrivlockCoreLibrary = 'libscrivlock-core.so.1';
 
   // Return codes.
   scOk = 0;
