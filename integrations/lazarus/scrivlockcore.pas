@@ -14,7 +14,7 @@ uses
   ctypes, dynlibs, SysUtils;
 
 const
-  ScrivlockCoreLibrary = 'libscrivlock-core.so';
+  ScrivlockCoreLibrary = 'libscrivlock-core.so.1';
   // The numbers of scrivlock.h: return codes, dialects, refusals, stops, messages.
   {$I scrivlockconsts.inc}
 
