@@ -565,9 +565,17 @@ std::optional<TWarning> UnComment(const TUnitFileList& units, const std::string&
   if (!skip.Found) return std::nullopt;
   TWarning warning{MsgModuleNotSkippable(unitFile, createdFile, skip.Entry), std::nullopt};
   if (skip.Entry > 0) {
-    const std::string marker = "{#" + std::to_string(skip.Entry) + "}";
-    if (const size_t at = stripped.View().find(marker); at != std::string_view::npos) {
-      warning.Place = PlaceIn(unitFile, stripped.View(), static_cast<int64_t>(at));
+    // The marker of a comment that spanned lines keeps its line breaks before
+    // the closing brace.
+    const std::string_view text = stripped.View();
+    const std::string marker = "{#" + std::to_string(skip.Entry);
+    for (size_t at = text.find(marker); at != std::string_view::npos;
+         at = text.find(marker, at + 1)) {
+      const size_t end = at + marker.size();
+      if (end < text.size() && (text[end] == '}' || text[end] == '\r' || text[end] == '\n')) {
+        warning.Place = PlaceIn(unitFile, text, static_cast<int64_t>(at));
+        break;
+      }
     }
   }
   return warning;

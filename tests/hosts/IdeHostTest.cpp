@@ -119,7 +119,7 @@ TEST_P(IdeRoundTripTest, GivesEveryFileBackAndTheProjectBuilds) {
   Run(unit, "UnCommBtn");
   const QByteArray stripped = Text(unit);
   EXPECT_FALSE(stripped.contains(row.Comment));
-  EXPECT_TRUE(stripped.contains("{#1}"));
+  EXPECT_TRUE(stripped.contains("{#1"));
   EXPECT_TRUE(Text("Unit1.pas").contains(row.Comment));
   EXPECT_EQ(TabTitle(unit), unit + "*");
   EXPECT_EQ(TabTitle("Unit1.pas"), "Unit1.pas*");
