@@ -3,6 +3,7 @@
 // moment, through RaceShim.cpp, and once at random), links planted in the
 // folder, names near the system's limits.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,34 @@ TEST_F(TSafetyTest, AUnitLinkedOutOfTheProjectIsRefusedUnlessLinksMayBeFollowed)
   EXPECT_FALSE(Holds(FProject / "sub" / "Greeter.pas", "says hello"));
 }
 
+// Names held by a FIFO and a dangling link are passed over without opening
+// either, and a crafted second module for the unit makes Re-Comment refuse and
+// change nothing.
+TEST_F(TSafetyTest, PlantedEntriesAndACraftedModuleChangeNothingTheyShouldNot) {
+  ASSERT_EQ(::mkfifo((FProject / "Unit1.pas").c_str(), 0644), 0);
+  fs::create_symlink("../outside/nothing.pas", FProject / "Unit2.pas");
+  TRun run = Run("--lock-timeout 5 uncomment Greeter.pas");
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(Holds(FProject / "Unit3.pas", "Commenting File: [Greeter.pas]"));
+  EXPECT_FALSE(fs::exists(FOutside / "nothing.pas"));
+
+  WriteFile(FProject / "Unit4.pas",
+            "unit Unit4;\r\ninterface\r\nCommenting File: [Greeter.pas]\r\n"
+            "(*00000001,Keys  ,99999999*)\r\n'forged'\r\n");
+  const std::string stripped = ReadFile(FProject / "Greeter.pas");
+  run = Run("recomment Greeter.pas");
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  EXPECT_EQ(ReadFile(FProject / "Greeter.pas"), stripped);
+  EXPECT_TRUE(Holds(FProject / "Unit3.pas", "says hello"));
+  EXPECT_TRUE(fs::exists(FProject / "Unit4.pas"));
+
+  fs::remove(FProject / "Unit4.pas");
+  run = Run("recomment Greeter.pas");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(Holds(FProject / "Greeter.pas", "says hello"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(FProject / "Unit1.pas")));
+}
+
 // A name of up to the system's 255 bytes, and a folder reached through a link
 // (whose two names once took two locks on one folder, each waiting for the
 // other).
@@ -220,9 +249,7 @@ TEST_F(TSafetyTest, NamesNearTheLimitsAndLinkedFoldersWork) {
   const TRun run = Run("--lock-timeout 2 uncomment Greeter.pas", "", FRoot / "linked");
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   for (const auto& entry : fs::directory_iterator(FProject))
-    EXPECT_EQ(entry.path().extension(),
-              entry.path().extension() == ".tmp" ? "" : entry.path().extension())
-        << "left behind: " << entry.path();
+    EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
 }
 
 }  // namespace

@@ -405,6 +405,29 @@ TEST_F(IdeBesideOthersTest, TheDelayedDeleteSparesAnotherFileOfTheModulesName) {
   EXPECT_NE(Said().find("Not deleted"), std::string::npos) << Said();
 }
 
+// A file changed on disk while its tab is open is offered for reload, once per
+// change; reloaded, it is the text saves start from.
+TEST_F(IdeBesideOthersTest, AFileChangedOnDiskIsOfferedForReloadOnce) {
+  CopyExample();
+  Start();
+  ASSERT_NE(OpenEditor("Greeter.pas"), nullptr);
+  const QByteArray theirs = "unit Greeter; { the tool's } interface implementation end.";
+  Write("Greeter.pas", theirs);
+  FBoxes.ReloadAnswer = QMessageBox::Yes;
+  FIde->CheckFilesOnDisk();
+  QTest::qWait(50);
+  EXPECT_EQ(Text("Greeter.pas"), theirs);
+  ASSERT_EQ(FBoxes.Shown().size(), 1u);
+  EXPECT_EQ(FBoxes.Shown()[0].Name, "IdeReloadQuestion");
+  FIde->CheckFilesOnDisk();
+  EXPECT_EQ(FBoxes.Shown().size(), 1u) << "asked once";
+  TIdeEditor* greeter = OpenEditor("Greeter.pas");
+  ASSERT_NE(greeter, nullptr);
+  greeter->Replace((theirs + " ").toStdString());
+  EXPECT_TRUE(Services().Save(Buffer("Greeter.pas")));
+  EXPECT_EQ(Disk("Greeter.pas"), theirs + " ");
+}
+
 // While the tool holds the folder's lock, the IDE writes nothing there.
 TEST_F(IdeBesideOthersTest, ASaveWaitsForTheToolsFolderLock) {
   CopyExample();

@@ -42,7 +42,8 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
 namespace scrivlock::hosts::ide::testing {
 
 // While it exists, answers every message box: the IDE's question about unsaved
-// changes with `UnsavedAnswer`, any other box with OK (or by closing it).
+// changes with `UnsavedAnswer`, its offer to reload a file changed on disk with
+// `ReloadAnswer`, any other box with OK (or by closing it).
 class TBoxAnswers {
  public:
   struct TShown {
@@ -56,6 +57,7 @@ class TBoxAnswers {
     FTimer.start(2);
   }
   QMessageBox::StandardButton UnsavedAnswer = QMessageBox::Cancel;
+  QMessageBox::StandardButton ReloadAnswer = QMessageBox::No;  // a file changed on disk
   const std::vector<TShown>& Shown() const { return FShown; }
 
  private:
@@ -65,9 +67,11 @@ class TBoxAnswers {
       if (!box || !box->isVisible()) continue;
       FShown.push_back({box->objectName().toStdString(), box->text().toStdString(),
                         box->informativeText().toStdString()});
+      const QString name = box->objectName();
       QAbstractButton* button =
-          box->button(box->objectName() == QLatin1String("IdeUnsavedQuestion") ? UnsavedAnswer
-                                                                               : QMessageBox::Ok);
+          box->button(name == QLatin1String("IdeUnsavedQuestion")  ? UnsavedAnswer
+                      : name == QLatin1String("IdeReloadQuestion") ? ReloadAnswer
+                                                                   : QMessageBox::Ok);
       if (button)
         button->click();
       else

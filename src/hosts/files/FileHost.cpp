@@ -439,14 +439,18 @@ struct TFileHost::TState {
   std::string RealFolder;    // Folder with every link resolved
   bool FollowLinks = false;  // a unit may be a link that leads out of the project
 
-  // Opens the buffer's file to read it: the first time resolving its name and
-  // noting the file's identity. For a writer (`forWriter`), which starts from
-  // the text read before, only while it is still that file in that state, and
-  // only a regular file (see OpenRegularFile); a change is the host's write
-  // error (errno ESTALE). Else -1 with errno set.
+  // Opens the buffer's file to read it, the first time noting the file's
+  // identity. For a writer (`forWriter`), which starts from the text read
+  // before: the name resolved once (a link's target, which the writer
+  // replaces), and only while that is still the file first read, in the same
+  // state, and a regular file (see OpenRegularFile); a change is the host's
+  // write error (errno ESTALE). Else -1 with errno set. A reader does not
+  // resolve the name: a search reads the start of every unit, and the identity
+  // ties what it read to what a writer later replaces.
   int OpenFile(TFileBuffer& buffer, bool forWriter) {
-    if (buffer.Target.empty()) buffer.Target = TFileHost::TargetOf(buffer.FileName);
-    const int fd = forWriter ? OpenRegularFile(buffer.Target) : OpenForReading(buffer.Target);
+    if (forWriter && buffer.Target.empty()) buffer.Target = TFileHost::TargetOf(buffer.FileName);
+    const std::string& name = buffer.Target.empty() ? buffer.FileName : buffer.Target;
+    const int fd = forWriter ? OpenRegularFile(name) : OpenForReading(name);
     if (fd < 0) return -1;
     os::TFileIdentity now;
     if (!os::IdentityOf(fd, now)) {
@@ -946,10 +950,12 @@ void TFileHost::SetFollowLinks(bool follow) {
 void TFileHost::ScheduleDelete(const std::string& fileName) {
   // A file the command read is deleted only as it was read; one it did not,
   // only as it is now.
+  // A link is deleted, not its target: its own identity is the one to check.
   TState::TDeletion deletion{fileName, {}};
   const TFileBufferPtr buffer = FState->Find(fileName);
-  if (!buffer || !buffer->Identity.Known() || buffer->Target != fileName)
-    os::IdentityAt(fileName, deletion.Identity);
+  struct stat info {};
+  const bool link = ::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  if (!buffer || !buffer->Identity.Known() || link) os::IdentityAt(fileName, deletion.Identity);
   FState->Deletions.push_back(std::move(deletion));
 }
 

@@ -11,12 +11,16 @@
 // replaces (without a name where the system allows it, so that a process that
 // dies leaves nothing behind), and Commit puts the drafts in place, safely:
 //
-//   - every draft is flushed to disk, then renamed over the old file (a new
-//     file never replaces one that appeared meanwhile), and the folder is
-//     flushed; a folder that cannot be flushed fails the Commit there;
+//   - every draft is flushed to disk, then renamed over the old file, and the
+//     folder is flushed (os/DurableWrite.h); a folder that cannot be flushed
+//     fails the Commit there;
+//   - a file is replaced or deleted only while it is the file the command
+//     read, unchanged; a new file never takes a name anything holds, a
+//     dangling link included, and is never written through a link;
 //   - a rewritten file keeps its mode bits, and its owner and group where the
-//     process may give them; a symbolic link stays a link, and its target is
-//     rewritten;
+//     process may give them; a symbolic link stays a link, and its target
+//     (resolved once, by the first writer) is rewritten, if it lies in the
+//     project folder or SetFollowLinks allows it;
 //   - new files first, rewritten files next, deletions last: the commenting
 //     module is on disk before its unit loses its comments (Uncomment), and the
 //     restored unit is on disk before the module's file goes (Re-Comment).
@@ -27,7 +31,7 @@
 // New units are named as an IDE names them: the first UnitN.pas (N = 1, 2, ...)
 // not taken in the folder, in any letter case; its unit identifier is UnitN.
 //
-// TFolderLock keeps two processes from writing in one folder at once.
+// TFolderLocks keeps two processes from writing in one folder at once.
 // Not thread-safe; one command at a time.
 #pragma once
 

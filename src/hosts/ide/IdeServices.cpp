@@ -361,6 +361,35 @@ bool TIdeServices::Open(const TIdeBufferPtr& buffer, bool show) {
   return true;
 }
 
+std::vector<TIdeBufferPtr> TIdeServices::ChangedOnDisk() {
+  std::vector<TIdeBufferPtr> changed;
+  for (const TIdeBufferPtr& buffer : Buffers()) {
+    if (!buffer->Editor || buffer->Gone || !buffer->OnDisk.Known()) continue;
+    const os::TFileIdentity now = IdentityNow(buffer->FileName);
+    if (now.SameState(buffer->OnDisk)) continue;
+    // Told once per change; a file that is gone counts as one change.
+    if (buffer->Noticed &&
+        (now.Known() ? now.SameState(*buffer->Noticed) : !buffer->Noticed->Known()))
+      continue;
+    buffer->Noticed = now;
+    changed.push_back(buffer);
+  }
+  return changed;
+}
+
+bool TIdeServices::Reload(const TIdeBufferPtr& buffer) {
+  if (!buffer || buffer->Gone || !buffer->Editor) return false;
+  std::string bytes;
+  os::TFileIdentity identity;
+  if (!ReadFile(buffer->FileName, bytes, identity)) return false;
+  buffer->Editor->Replace(bytes);
+  buffer->Editor->setModified(false);
+  buffer->OnDisk = identity;
+  buffer->Noticed.reset();
+  FSite.BufferChanged(buffer);
+  return true;
+}
+
 void TIdeServices::Rewrite(const TIdeBufferPtr& buffer, std::string_view bytes) {
   // A text changed out of the user's sight gets a tab, so that it is seen
   // and saved.

@@ -65,6 +65,7 @@ struct TIdeBuffer {
   // The file as last read or saved here; unknown for a file not on disk yet.
   os::TFileIdentity OnDisk;
   bool New = false;  // made here (CreateModuleEx): its first save creates the file
+  std::optional<os::TFileIdentity> Noticed;  // the change on disk the user was told of
 
   bool Loaded() const { return Editor || Disk; }
   // The text; empty when not loaded. Valid until the text changes.
@@ -136,6 +137,13 @@ class TIdeServices : public hostintf::TIToolServices {
   bool Open(const TIdeBufferPtr& buffer, bool show);
   // Every buffer, the project's first.
   std::vector<TIdeBufferPtr> Buffers() const;
+  // The buffers with a tab whose file another program changed (or removed)
+  // since it was read or saved here, each once per change: the window offers
+  // to reload them.
+  std::vector<TIdeBufferPtr> ChangedOnDisk();
+  // Makes the file's bytes the buffer's text again (one step the user can
+  // undo) and the file the one saves replace. False when it cannot be read.
+  bool Reload(const TIdeBufferPtr& buffer);
 
   // A commenting module's file that waits for its restored unit and the
   // project file to be saved before it is deleted.

@@ -289,7 +289,33 @@ void TIdeWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TIdeWindow::CheckFilesOnDisk() {
+  for (const TIdeBufferPtr& buffer : FServices->ChangedOnDisk()) {
+    const QString name = FromNative(buffer->FileName);
+    const QString said =
+        tr("%1 changed on disk: another program wrote it since it was opened here.").arg(name);
+    if (!FInteractive) {
+      std::fprintf(stderr, "scrivlock-ide: %s\n", said.toLocal8Bit().constData());
+      continue;
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kTitle), said,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("IdeReloadQuestion"));
+    box.setInformativeText(
+        buffer->Modified()
+            ? tr("Reload it? Its tab's changes are replaced (Edit > Undo brings them back). "
+                 "Without a reload, Save does not overwrite the file; Save As does.")
+            : tr("Reload it? Without a reload, Save does not overwrite the file."));
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() == QMessageBox::Yes && !FServices->Reload(buffer))
+      ReportError("Cannot read " + buffer->FileName + ".");
+  }
+}
+
 bool TIdeWindow::event(QEvent* event) {
+  // Back from another program: what it changed on disk is offered for reload.
+  if (event->type() == QEvent::WindowActivate)
+    QTimer::singleShot(0, this, [this] { CheckFilesOnDisk(); });
   // A window the plug-in makes with this one as its owner is watched for its
   // first showing and its status tips.
   if (event->type() == QEvent::ChildAdded) {

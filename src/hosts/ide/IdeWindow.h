@@ -55,6 +55,10 @@ class TIdeWindow : public QMainWindow, private TIdeSite {
   TFindBar* FindBar() const { return FFindBar; }
   // Saves every modified buffer, the project file last; false when one failed.
   bool SaveAll();
+  // Offers to reload each open file that another program changed on disk
+  // since it was read or saved here (asked once per change; done when the
+  // window becomes active, as editors do). Not interactive: only reported.
+  void CheckFilesOnDisk();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
