@@ -423,6 +423,16 @@ struct TWalk {
           resume = scan::AfterOther(begin, q, end);
           break;
         }
+        // A directive that holds no marker is passed over here; one that
+        // holds one is left to the state walk.
+        if (q[1] == '$' || (q[0] == '(' && q[2] == '$')) {
+          const char* close = q[0] == '{' ? TFinder::Find(q + 2, end, '}')
+                                          : scan::FindParenClose<TFinder>(q + 3, end);
+          if (close < end && TFinder::Find(q + 2, close, '{') == close) {
+            resume = close + (q[0] == '{' ? 1 : 2);
+            break;
+          }
+        }
         GiveBackFast<TFinder>(fast);
         int32_t number;
         if (const size_t length = scan::MatchMarker(q, end, number)) {
