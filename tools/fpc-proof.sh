@@ -7,8 +7,8 @@
 #
 #   tools/fpc-proof.sh [-j JOBS] [-s SCRIVLOCK] [-k] (-l LIST | UNIT...)
 #
-# LIST holds one unit path a line (default: every .pas and .pp file of the
-# Free Pascal sources). -k keeps the work folder. Prints one line per unit
+# LIST holds one unit path a line, from the list's folder when not absolute
+# (default: every .pas and .pp file of the Free Pascal sources). -k keeps the work folder. Prints one line per unit
 # that is not proved, then the counts; exits 1 when a unit compiled on its own
 # and its stripped text did not give the same object, did not come back, or a
 # module failed to build without a warning. An object that differs only
@@ -39,7 +39,11 @@ scrivlock="$(cd "$(dirname "$scrivlock")" && pwd)/$(basename "$scrivlock")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/fpc-proof.XXXXXX")"
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
 if [ -n "$list" ]; then
-  grep -v '^\s*\(#.*\)\?$' "$list" >"$work/units"
+  # A path in the list that is not absolute is taken from the list's folder.
+  listDir="$(cd "$(dirname "$list")" && pwd)"
+  grep -v '^\s*\(#.*\)\?$' "$list" | while read -r line; do
+    case "$line" in /*) echo "$line" ;; *) echo "$listDir/$line" ;; esac
+  done >"$work/units"
 elif [ $# -gt 0 ]; then
   printf '%s\n' "$@" >"$work/units"
 else

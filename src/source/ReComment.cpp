@@ -425,7 +425,7 @@ struct TWalk {
         }
         // A directive that holds no marker is passed over here; one that
         // holds one is left to the state walk.
-        if (q[1] == '$' || (q[0] == '(' && q[2] == '$')) {
+        if ((q[1] == '$' && scan::MacroClose(q, end) == nullptr) || (q[0] == '(' && q[2] == '$')) {
           const char* close = q[0] == '{' ? TFinder::Find(q + 2, end, '}')
                                           : scan::FindParenClose<TFinder>(q + 3, end);
           if (close < end && TFinder::Find(q + 2, close, '{') == close) {
@@ -473,6 +473,20 @@ struct TWalk {
     return true;
   }
 
+  // Puts back the markers in [p, to), a text that is kept whole.
+  template <class TFinder>
+  bool PlaceMarkersIn(const char* p, const char* to) {
+    int32_t number = 0;
+    for (const char* q = TFinder::Find(p, to, '{'); q < to; q = TFinder::Find(q + 1, to, '{')) {
+      if (const size_t length = scan::MatchMarker(q, end, number)) {
+        if (!Place<TFinder>(q, number)) return false;
+        kept = q + length;
+        q += length - 1;
+      }
+    }
+    return true;
+  }
+
   template <class TFinder>
   bool Run() {
     TWalkState state = wsCode;
@@ -510,6 +524,9 @@ struct TWalk {
           } else if (const size_t length = scan::MatchMarker(q, end, number)) {
             if (!Place<TFinder>(q, number)) return false;
             p = kept = q + length;
+          } else if (const char* macro = scan::MacroClose(q, end)) {
+            if (!PlaceMarkersIn<TFinder>(q + 2, macro)) return false;
+            p = macro < end ? macro + 1 : end;
           } else {
             state = q + 1 < end && q[1] == '$' ? wsDirective : wsBrace;
           }

@@ -21,6 +21,8 @@
 //                                     before a marker
 //   directive      {$ or (*$          as the comment of its kind: quotes, "//"
 //                                     and the other kind's opener are its text
+//   macro          {$define N :=      at the } that balances the braces in it,
+//                                     in every mode; all of it is kept
 //   comment        {                  at its }; in fpc and objfpc a { inside
 //                                     opens one more level
 //                  (*                 at its *); in fpc and objfpc a (* inside
@@ -421,6 +423,13 @@ const char* AsmStringEnd(const char* q, const char* end);
 // follows: past that byte when it is a char constant. A marker after a caret
 // is a marker (the end marker may follow a caret that ends the text).
 const char* AfterCaret(const char* begin, const char* q, const char* end);
+// A macro's definition, "{$define NAME := ...}" (or "{$definec"), at `q`:
+// the compiler takes its body to the "}" that balances the braces in it, in
+// every mode, reading nothing else, and reads it as code only where the macro
+// is used. Returns that "}" (end when none), or null when no macro's
+// definition stands at `q`.
+const char* MacroClose(const char* q, const char* end);
+
 // Where code goes on at the stop `q` of NextOpens that is no open: a double
 // quote, a caret or a line break inside a literal.
 inline const char* AfterOther(const char* begin, const char* q, const char* end) {

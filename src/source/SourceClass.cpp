@@ -443,7 +443,10 @@ struct TStrip {
           }
           break;
         case '{':
-          if (const char* close = BraceClose<TFinder>(braces, q + 1, nest); close < end) {
+          if (const char* macro = next == '$' ? scan::MacroClose(q, end) : nullptr) {
+            quotedMarkers(q + 2, macro);  // kept whole
+            p = macro < end ? macro + 1 : end;
+          } else if (const char* close = BraceClose<TFinder>(braces, q + 1, nest); close < end) {
             if (next == '$') {
               directive(q, q + 2, close, close + 1, nest);
             } else {
