@@ -429,7 +429,15 @@ struct TWalk {
           const char* close = q[0] == '{' ? TFinder::Find(q + 2, end, '}')
                                           : scan::FindParenClose<TFinder>(q + 3, end);
           if (close < end && TFinder::Find(q + 2, close, '{') == close) {
-            resume = close + (q[0] == '{' ? 1 : 2);
+            const char* after = close + (q[0] == '{' ? 1 : 2);
+            // Ending in this block and holding nothing that counts for the
+            // literals or cut the block's stops short, it leaves the block's
+            // later stops standing: the walk goes on with them.
+            if (after < p + scan::kBlock && !HoldsLiteralBytes(q + 2, close)) {
+              opens = (opens & (~uint64_t{0} << (after - p))) | (uint64_t{1} << (q - p));
+              continue;
+            }
+            resume = after;
             break;
           }
         }
@@ -471,6 +479,14 @@ struct TWalk {
       kept = end;
     }
     return true;
+  }
+
+  // Whether [p, to) holds a quote, a double quote or a caret.
+  static bool HoldsLiteralBytes(const char* p, const char* to) {
+    for (; p < to; ++p) {
+      if (*p == '\'' || *p == '"' || *p == '^') return true;
+    }
+    return false;
   }
 
   // Puts back the markers in [p, to), a text that is kept whole.

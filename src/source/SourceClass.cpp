@@ -359,6 +359,9 @@ struct TStrip {
                          bool nest) {
       const bool brace = *open == '{';
       if (brace && !nest) {
+        // A marker ends with a digit or a line break before its "}".
+        const char before = close[-1];
+        if ((before < '0' || before > '9') && before != '\n' && before != '\r') return;
         int32_t number;
         const char* last = close;
         while (last > text && *last != '{') --last;
