@@ -3,15 +3,17 @@
 # compile, once uncommented with scrivlock's defaults, to the same object file
 # (the same .ppu where it makes none); and its commenting module must compile
 # too, unless Uncomment warned that it would not. Then the unit is
-# re-commented and must come back byte for byte.
+# re-commented and must come back byte for byte. Besides, a model of the
+# compiler's scanner (tests/proof/oracle.py) checks that the stripped text
+# holds no comment but markers and the same literals and directives.
 #
 #   tools/fpc-proof.sh [-j JOBS] [-s SCRIVLOCK] [-k] (-l LIST | UNIT...)
 #
-# LIST holds one unit path a line (default: every .pas and .pp file of the
-# Free Pascal sources). -k keeps the work folder. Prints one line per unit
+# LIST holds one unit path a line, from the list's folder when not absolute
+# (default: every .pas and .pp file of the Free Pascal sources). -k keeps the work folder. Prints one line per unit
 # that is not proved, then the counts; exits 1 when a unit compiled on its own
-# and its stripped text did not give the same object, did not come back, or a
-# module failed to build without a warning. An object that differs only
+# and its stripped text did not give the same object, did not satisfy the
+# model, did not come back, or a module failed to build without a warning. An object that differs only
 # because a comment spanning lines moved the lines after it (an Assert embeds
 # its line) is counted apart: no setting keeps those lines.
 set -euo pipefail
@@ -39,7 +41,11 @@ scrivlock="$(cd "$(dirname "$scrivlock")" && pwd)/$(basename "$scrivlock")"
 work="$(mktemp -d "${TMPDIR:-/tmp}/fpc-proof.XXXXXX")"
 [ "$keep" = 1 ] || trap 'rm -rf "$work"' EXIT
 if [ -n "$list" ]; then
-  grep -v '^\s*\(#.*\)\?$' "$list" >"$work/units"
+  # A path in the list that is not absolute is taken from the list's folder.
+  listDir="$(cd "$(dirname "$list")" && pwd)"
+  grep -v '^\s*\(#.*\)\?$' "$list" | while read -r line; do
+    case "$line" in /*) echo "$line" ;; *) echo "$listDir/$line" ;; esac
+  done >"$work/units"
 elif [ $# -gt 0 ]; then
   printf '%s\n' "$@" >"$work/units"
 else
@@ -71,6 +77,14 @@ prove() {
   fi
   local warned=0
   case "$out" in *Warning.*) warned=1 ;; esac
+  # Beside the objects: no comment but markers is left for the compiler, and
+  # the literals and directives are the same, read by a model of its scanner.
+  local oracle
+  if ! oracle="$(python3 "$PROOF_ORACLE" "$dir/a/$name" "$dir/b/$name" 2>&1)"; then
+    echo "oracle-differs $unit ${oracle//$'\n'/ }"
+    rm -rf "$dir"
+    return
+  fi
   local module
   module="$(cd "$dir/b" && ls Unit*.pas | head -1)"
   local verdict="proved"
@@ -108,7 +122,7 @@ prove() {
 }
 export -f prove
 
-export SCRIVLOCK_BIN="$scrivlock" PROOF_WORK="$work"
+export SCRIVLOCK_BIN="$scrivlock" PROOF_WORK="$work" PROOF_ORACLE="$here/../tests/proof/oracle.py"
 awk '{ print NR, $0 }' "$work/units" |
   xargs -P "$jobs" -n 2 bash -c 'prove "$1" "$0" "$SCRIVLOCK_BIN" "$PROOF_WORK"' >"$work/results"
 sort -o "$work/results" "$work/results"
@@ -120,7 +134,7 @@ proved="$(grep -c '^proved ' "$work/results" || true)"
 told="$(grep -c '^proved-module-told ' "$work/results" || true)"
 needless="$(grep -c '^proved-warned-needlessly ' "$work/results" || true)"
 moved="$(grep -c '^object-differs-lines-moved ' "$work/results" || true)"
-bad="$(grep -c -E '^(stripped-fails|object-differs|module-fails-untold|not-restored|refused) ' "$work/results" || true)"
+bad="$(grep -c -E '^(stripped-fails|object-differs|module-fails-untold|not-restored|refused|oracle-differs) ' "$work/results" || true)"
 echo "units: $total; compile on their own: $((total - alone)); identical objects: $((proved + told + needless))" \
      "(of which the module was told not to build: $told; told needlessly: $needless);" \
      "objects that differ because comments spanning lines moved lines: $moved; not proved: $bad"

@@ -56,6 +56,20 @@ class TPlainWalk {
             state = wsLine;
             ++i;
           } else if (c == '{') {
+            if (const char* macro = scan::MacroClose(&FUnit[i], End())) {
+              // Kept whole, markers in it put back.
+              for (size_t at = i + 2; at < At(macro); ++at) {
+                int32_t inside = 0;
+                if (FUnit[at] != '{') continue;
+                if (const size_t length = scan::MatchLongMarker(&FUnit[at], End(), inside)) {
+                  if (!Place(at, inside)) return false;
+                  FKept = at + length;
+                  at += length - 1;
+                }
+              }
+              i = macro < End() ? At(macro) + 1 : FUnit.size();
+              continue;
+            }
             state = Holds(i + 1, '$') ? wsDirective : wsBrace;
           }
           break;

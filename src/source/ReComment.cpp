@@ -424,6 +424,24 @@ struct TWalk {
           resume = scan::AfterOther(begin, q, end);
           break;
         }
+        // A directive that holds no marker is passed over here; one that
+        // holds one is left to the state walk.
+        if ((q[1] == '$' && scan::MacroClose(q, end) == nullptr) || (q[0] == '(' && q[2] == '$')) {
+          const char* close = q[0] == '{' ? TFinder::Find(q + 2, end, '}')
+                                          : scan::FindParenClose<TFinder>(q + 3, end);
+          if (close < end && TFinder::Find(q + 2, close, '{') == close) {
+            const char* after = close + (q[0] == '{' ? 1 : 2);
+            // Ending in this block and holding nothing that counts for the
+            // literals or cut the block's stops short, it leaves the block's
+            // later stops standing: the walk goes on with them.
+            if (after < p + scan::kBlock && !HoldsLiteralBytes(q + 2, close)) {
+              opens = (opens & (~uint64_t{0} << (after - p))) | (uint64_t{1} << (q - p));
+              continue;
+            }
+            resume = after;
+            break;
+          }
+        }
         GiveBackFast<TFinder>(fast);
         int32_t number;
         if (const size_t length = scan::MatchMarker(q, end, number)) {
@@ -460,6 +478,28 @@ struct TWalk {
     if (const char* marker = EndMarkerAt(kept, end, number); marker < end) {
       if (!Place<TFinder>(marker, number)) return false;
       kept = end;
+    }
+    return true;
+  }
+
+  // Whether [p, to) holds a quote, a double quote or a caret.
+  static bool HoldsLiteralBytes(const char* p, const char* to) {
+    for (; p < to; ++p) {
+      if (*p == '\'' || *p == '"' || *p == '^') return true;
+    }
+    return false;
+  }
+
+  // Puts back the markers in [p, to), a text that is kept whole.
+  template <class TFinder>
+  bool PlaceMarkersIn(const char* p, const char* to) {
+    int32_t number = 0;
+    for (const char* q = TFinder::Find(p, to, '{'); q < to; q = TFinder::Find(q + 1, to, '{')) {
+      if (const size_t length = scan::MatchMarker(q, end, number)) {
+        if (!Place<TFinder>(q, number)) return false;
+        kept = q + length;
+        q += length - 1;
+      }
     }
     return true;
   }
@@ -501,6 +541,9 @@ struct TWalk {
           } else if (const size_t length = scan::MatchMarker(q, end, number)) {
             if (!Place<TFinder>(q, number)) return false;
             p = kept = q + length;
+          } else if (const char* macro = scan::MacroClose(q, end)) {
+            if (!PlaceMarkersIn<TFinder>(q + 2, macro)) return false;
+            p = macro < end ? macro + 1 : end;
           } else {
             state = q + 1 < end && q[1] == '$' ? wsDirective : wsBrace;
           }

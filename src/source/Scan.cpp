@@ -90,13 +90,50 @@ bool IsKeyword(std::string_view word) {
   return false;
 }
 
+// The first of the quotes in a row that end at `q` (exclusive), back to
+// `reach` at most; not back into a char constant's quote.
+const char* RunStart(const char* begin, const char* reach, const char* q, const char* end) {
+  const char* first = q;
+  while (first > reach && first[-1] == '\'') --first;
+  if (first < q && first > begin && first[-1] == '^' &&
+      AfterCaret(begin, first - 1, end) == first + 1) {
+    ++first;
+  }
+  return first;
+}
+
 }  // namespace
+
+const char* MacroClose(const char* q, const char* end) {
+  constexpr std::string_view kDefine = "{$define";
+  if (static_cast<size_t>(end - q) < kDefine.size() + 4) return nullptr;
+  for (size_t i = 2; i < kDefine.size(); ++i) {
+    if ((q[i] | 0x20) != kDefine[i]) return nullptr;
+  }
+  const char* p = q + kDefine.size();
+  if (p < end && (*p | 0x20) == 'c') ++p;
+  if (p >= end || !IsBlank(*p)) return nullptr;
+  while (p < end && IsBlank(*p)) ++p;
+  const char* const name = p;
+  while (p < end && IsWordChar(*p)) ++p;
+  if (p == name) return nullptr;
+  while (p < end && IsBlank(*p)) ++p;
+  if (end - p < 2 || p[0] != ':' || p[1] != '=') return nullptr;
+  int depth = 0;
+  for (p += 2; p < end; ++p) {
+    if (*p == '{') {
+      ++depth;
+    } else if (*p == '}' && depth-- == 0) {
+      return p;
+    }
+  }
+  return end;
+}
 
 const char* LiteralEnd(const char* begin, const char* q, const char* end) {
   // A block may have stopped inside a run of quotes, after an even number of them.
   const char* reach = q - std::min(q - begin, kLookBack);
-  const char* first = q;
-  while (first > reach && first[-1] == '\'') --first;
+  const char* first = RunStart(begin, reach, q, end);
   const size_t run = static_cast<size_t>(q - first) + QuoteRun(q, end);
   if (run >= 3 && run % 2 == 1) {
     const char* b = first + run;
@@ -131,7 +168,7 @@ const char* LiteralAtBreak(const char* begin, const char* b, const char* end) {
   const char* q = b;
   while (q > reach && IsBlank(q[-1])) --q;
   const char* const runEnd = q;
-  while (q > reach && q[-1] == '\'') --q;
+  q = RunStart(begin, reach, q, end);
   const auto run = static_cast<size_t>(runEnd - q);
   if (run >= 3 && run % 2 == 1 && (q > reach || q == begin)) {
     if (const char* close = MultiLineEnd(b, end, run)) return close;

@@ -21,6 +21,8 @@
 //                                     before a marker
 //   directive      {$ or (*$          as the comment of its kind: quotes, "//"
 //                                     and the other kind's opener are its text
+//   macro          {$define N :=      at the } that balances the braces in it,
+//                                     in every mode; all of it is kept
 //   comment        {                  at its }; in fpc and objfpc a { inside
 //                                     opens one more level
 //                  (*                 at its *); in fpc and objfpc a (* inside
@@ -73,14 +75,12 @@ inline bool IsSpecial(const char* p, const char* end) {
   return (c == '(' && n == '*') || (c == '/' && n == '/') || (c == '^' && IsCaretPair(n));
 }
 
-// What a block of 64 bytes holds, a bit per byte: `opens` for "{" (directives
-// too), "(*" and "//"; `others` for a double quote and a caret before a quote,
-// brace or double quote; `quotes`; `breaks` for CR and LF.
+// What a block of 64 bytes holds, a bit per byte: `stops` for "{" (directives
+// too), "(*", "//", a double quote and a caret (which counts only before a
+// byte of IsCaretPair); `quotes`.
 struct TMasks {
-  uint64_t opens;
-  uint64_t others;
+  uint64_t stops;
   uint64_t quotes;
-  uint64_t breaks;
 };
 
 // Each finder has
@@ -88,6 +88,7 @@ struct TMasks {
 //   Find(p, end, c): the first `c` in [p, end), or end;
 //   FindEither(p, end, a, b): the first `a` or `b` in [p, end), or end;
 //   Masks(p): the TMasks of the 64 bytes at p (65 must be readable);
+//   Breaks(p): bit i set for each CR or LF at p + i of the 64 bytes at p;
 //   Parity(bits): bit i set when an odd number of bits stand at or below i;
 //   Fits<N>(p, pattern): whether each of the N (17 to 32) bytes at `p` is
 //     the pattern's byte, or a decimal digit where the pattern holds "0" (the
@@ -110,17 +111,22 @@ struct TScalarFinder {
     return bits;
   }
   static TMasks Masks(const char* p) {
-    TMasks m{0, 0, 0, 0};
+    TMasks m{0, 0};
     for (int i = 0; i < 64; ++i) {
       const char c = p[i];
-      const char n = p[i + 1];
       const uint64_t bit = uint64_t{1} << i;
       if (c == '\'') m.quotes |= bit;
-      if (c == '\n' || c == '\r') m.breaks |= bit;
-      if (c == '{' || (c == '(' && n == '*') || (c == '/' && n == '/')) m.opens |= bit;
-      if (c == '"' || (c == '^' && IsCaretPair(n))) m.others |= bit;
+      if (c == '{' || c == '"' || c == '^' || (c == '(' && p[i + 1] == '*') ||
+          (c == '/' && p[i + 1] == '/')) {
+        m.stops |= bit;
+      }
     }
     return m;
+  }
+  static uint64_t Breaks(const char* p) {
+    uint64_t breaks = 0;
+    for (int i = 0; i < 64; ++i) breaks |= static_cast<uint64_t>(p[i] == '\n' || p[i] == '\r') << i;
+    return breaks;
   }
   template <size_t N>
   static bool Fits(const char* p, const char* pattern) {
@@ -196,16 +202,23 @@ struct TSse2Finder {
   }
   static TMasks Masks(const char* p) {
     _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
-    TMasks m{0, 0, 0, 0};
+    TMasks m{0, 0};
     for (int i = 0; i < 64; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      m.opens |= Bits(Opens(v, w), i);
-      m.others |= Bits(Others(v, w), i);
+      const __m128i rare = _mm_or_si128(Eq(v, '"'), Eq(v, '^'));
+      m.stops |= Bits(_mm_or_si128(Opens(v, w), rare), i);
       m.quotes |= Bits(Eq(v, '\''), i);
-      m.breaks |= Bits(_mm_or_si128(Eq(v, '\n'), Eq(v, '\r')), i);
     }
     return m;
+  }
+  static uint64_t Breaks(const char* p) {
+    uint64_t breaks = 0;
+    for (int i = 0; i < 64; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      breaks |= Bits(_mm_or_si128(Eq(v, '\n'), Eq(v, '\r')), i);
+    }
+    return breaks;
   }
   // Two loads of 16 that overlap cover the N bytes. A byte XOR the pattern's
   // is 0 where they are the same, and 0 to 9 for a digit where the pattern
@@ -301,16 +314,23 @@ struct TAvx2Finder {
   }
   __attribute__((target("avx2"))) static TMasks Masks(const char* p) {
     _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
-    TMasks m{0, 0, 0, 0};
+    TMasks m{0, 0};
     for (int i = 0; i < 64; i += 32) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
       const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-      m.opens |= Bits(Opens(v, w), i);
-      m.others |= Bits(Others(v, w), i);
+      const __m256i rare = _mm256_or_si256(Eq(v, '"'), Eq(v, '^'));
+      m.stops |= Bits(_mm256_or_si256(Opens(v, w), rare), i);
       m.quotes |= Bits(Eq(v, '\''), i);
-      m.breaks |= Bits(_mm256_or_si256(Eq(v, '\n'), Eq(v, '\r')), i);
     }
     return m;
+  }
+  __attribute__((target("avx2"))) static uint64_t Breaks(const char* p) {
+    uint64_t breaks = 0;
+    for (int i = 0; i < 64; i += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+      breaks |= Bits(_mm256_or_si256(Eq(v, '\n'), Eq(v, '\r')), i);
+    }
+    return breaks;
   }
   template <size_t N>
   __attribute__((target("avx2"))) static bool Fits(const char* p, const char* pattern) {
@@ -403,6 +423,13 @@ const char* AsmStringEnd(const char* q, const char* end);
 // follows: past that byte when it is a char constant. A marker after a caret
 // is a marker (the end marker may follow a caret that ends the text).
 const char* AfterCaret(const char* begin, const char* q, const char* end);
+// A macro's definition, "{$define NAME := ...}" (or "{$definec"), at `q`:
+// the compiler takes its body to the "}" that balances the braces in it, in
+// every mode, reading nothing else, and reads it as code only where the macro
+// is used. Returns that "}" (end when none), or null when no macro's
+// definition stands at `q`.
+const char* MacroClose(const char* q, const char* end);
+
 // Where code goes on at the stop `q` of NextOpens that is no open: a double
 // quote, a caret or a line break inside a literal.
 inline const char* AfterOther(const char* begin, const char* q, const char* end) {
@@ -437,21 +464,33 @@ uint64_t NextOpens(const char*& p, const char* end, uint64_t& literal) {
   const char* const last = end - kBlock;
   for (; p < last; p += kBlock) {
     const TMasks m = TFinder::Masks(p);
-    uint64_t stops;
-    if ((m.quotes | literal) == 0) {
-      // Most blocks: no literal touches them.
-      stops = m.opens | m.others;
-      if (stops == 0) continue;
-    } else {
+    uint64_t stops = m.stops;
+    if ((m.quotes | literal) != 0) {
       const uint64_t inside = TFinder::Parity(m.quotes) ^ literal;
-      stops = ((m.opens | m.others) & ~inside) | (m.breaks & inside);
       literal = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
-      if (stops == 0) continue;
+      stops &= ~inside;
+      stops |= TFinder::Breaks(p) & inside;
     }
-    if (const uint64_t others = stops & ~m.opens) {
-      stops &= others ^ (others - 1);  // up to the first of them
+    if (stops == 0) continue;
+    // The stops that are no opens: a caret counts only before a byte that
+    // may start a token, and the literals after such a stop are not known.
+    uint64_t others = 0;
+    for (uint64_t rest = stops; rest != 0; rest &= rest - 1) {
+      const int i = __builtin_ctzll(rest);
+      const char c = p[i];
+      if (c == '^') {
+        if (!IsCaretPair(p[i + 1])) {
+          stops &= ~(uint64_t{1} << i);
+          continue;
+        }
+      } else if (c != '"' && c != '\n' && c != '\r') {
+        continue;
+      }
+      others = uint64_t{1} << i;
+      stops &= (others << 1) - 1;
+      break;
     }
-    return stops;
+    if (stops != 0) return stops;
   }
   return 0;
 }

@@ -359,6 +359,9 @@ struct TStrip {
                          bool nest) {
       const bool brace = *open == '{';
       if (brace && !nest) {
+        // A marker ends with a digit or a line break before its "}".
+        const char before = close[-1];
+        if ((before < '0' || before > '9') && before != '\n' && before != '\r') return;
         int32_t number;
         const char* last = close;
         while (last > text && *last != '{') --last;
@@ -443,7 +446,10 @@ struct TStrip {
           }
           break;
         case '{':
-          if (const char* close = BraceClose<TFinder>(braces, q + 1, nest); close < end) {
+          if (const char* macro = next == '$' ? scan::MacroClose(q, end) : nullptr) {
+            quotedMarkers(q + 2, macro);  // kept whole
+            p = macro < end ? macro + 1 : end;
+          } else if (const char* close = BraceClose<TFinder>(braces, q + 1, nest); close < end) {
             if (next == '$') {
               directive(q, q + 2, close, close + 1, nest);
             } else {

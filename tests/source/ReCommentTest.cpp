@@ -361,6 +361,9 @@ const std::string kRoundTrips[] = {
     "(*$I (* {#1} *) {#2} *) '{#3}' {c}",
     "s := '''\r\n  {#1} it's\r\n  ''';{c}",
     "x := ^{#1}{c}",
+    "{$define M := { a } {$ifopt r+} x {$endif} // b\r\n} {c}",
+    "{$DEFINE D:=//} {c}",
+    "^'''\n{c}\n'''",
     "db \"{#1}",
     // A "//" in a directive, then text that looks like a marker on the same line.
     std::string("\0er closed *c{#2}a (*+\xff\xff*) {$I a //\0er closed *c{#2}a (*+\xff\xff*) "
