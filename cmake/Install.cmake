@@ -80,6 +80,7 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/ScrivlockCoreConfig.cmake
 # The Lazarus package is installed as sources: Lazarus compiles it when it is
 # installed into the IDE, into its own folder for output when this one is read-only.
 file(GLOB lazarus_package CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/integrations/lazarus/*.pas
+     ${PROJECT_SOURCE_DIR}/integrations/lazarus/*.inc
      ${PROJECT_SOURCE_DIR}/integrations/lazarus/*.lpk)
 install(FILES ${lazarus_package} DESTINATION ${scrivlock_share}/lazarus
         COMPONENT scrivlock-lazarus)

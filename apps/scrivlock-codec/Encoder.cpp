@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -110,6 +111,20 @@ std::string_view StripPadding(std::string_view plain, std::string_view encoded) 
   const std::string_view tail = plain.substr(plain.size() - static_cast<size_t>(padding));
   if (tail.find_first_not_of('\0') != std::string_view::npos) return plain;
   return plain.substr(0, plain.size() - tail.size());
+}
+
+std::optional<TPayloadLength> PayloadLength(std::string_view encoded, bool clean) {
+  const size_t stop = encoded.find('.');
+  if (stop == std::string_view::npos) return std::nullopt;
+  const std::vector<std::string> items = SplitItems(encoded.substr(0, stop));
+  int32_t stated = 0;
+  if (items.size() < 5 || !ParseInt32(items[4], stated)) return std::nullopt;
+  const std::string_view payload = encoded.substr(stop + 1);
+  const size_t characters =
+      clean ? static_cast<size_t>(std::count_if(payload.begin(), payload.end(),
+                                                [](char c) { return c >= ';' && c <= 'z'; }))
+            : payload.size();
+  return TPayloadLength{stated, static_cast<int64_t>(characters / 4 * 3)};
 }
 
 }  // namespace scrivlock::codec

@@ -3,6 +3,8 @@
 // the window's built-in one) and by the tests to make round trips.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,16 @@ std::string EncodeText(std::string_view plain, std::string_view key, cipher::TCh
 // number out of range, bytes that are not zeros, a header line that cannot be
 // read) takes nothing off: only the encoder's own padding goes.
 std::string_view StripPadding(std::string_view plain, std::string_view encoded);
+
+// The data length the header line of `encoded` states, and how many bytes its
+// payload decodes to, read as the decoder reads them (a last group of 1 to 3
+// characters ignored; with `clean`, only characters of the alphabet ';' to 'z'
+// count). None when the header line cannot be read: the decoder says why.
+struct TPayloadLength {
+  int64_t Stated = 0;
+  int64_t Decoded = 0;
+};
+std::optional<TPayloadLength> PayloadLength(std::string_view encoded, bool clean);
 
 // The payload characters for `data`: each 3 bytes (the last group padded with
 // zeros) as 4 characters from ';' to 'z', the lowest six bits first.

@@ -1,6 +1,7 @@
 // scrivlock-codec: makes and reads the cipher's encoded texts.
 //   scrivlock-codec encode --key K --mode ecb|cbc|cfb|ofb [--iv HEX] [--label TEXT] <plain >encoded
-//   scrivlock-codec decode --key K [--clean] [--keep-padding] [--keep-nul] <encoded >plain
+//   scrivlock-codec decode --key K [--clean] [--keep-padding] [--keep-nul] [--allow-short]
+//                          <encoded >plain
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
                    "Also print the zero bytes that encode added to fill the last block");
   decode->add_flag("--keep-nul", keepNul,
                    "Also print the character of code 0 that ends every decoded text");
+  bool allowShort = false;
+  decode->add_flag("--allow-short", allowShort,
+                   "Decode a text whose payload is shorter than its header line says (a\n"
+                   "truncated text), lengthened with zero bytes as the format does; without\n"
+                   "it such a text is refused");
 
   // --help prints and succeeds; a command line the tool cannot take is an
   // error, with the status of the tool's other usage errors.
@@ -176,6 +182,27 @@ int main(int argc, char** argv) {
       result = output;
     } else {
       const scrivlock::TByteStream encoded = ReadAll();
+      // A payload shorter than the header line says is a truncated text: the
+      // format lengthens it with zeros, which decipher to nothing meant.
+      if (const auto length = scrivlock::codec::PayloadLength(encoded.View(), clean);
+          length && length->Stated > length->Decoded) {
+        const std::string said = "the header line says " + std::to_string(length->Stated) +
+                                 " bytes of data, the payload holds " +
+                                 std::to_string(length->Decoded);
+        if (length->Stated - length->Decoded > scrivlock::cipher::TTembrelCipher::kMaxLengthening) {
+          std::cerr << "scrivlock-codec: " << said
+                    << ": too short to be lengthened (the text is truncated or its header "
+                       "line is wrong)\n";
+          return 1;
+        }
+        if (!allowShort) {
+          std::cerr << "scrivlock-codec: " << said
+                    << ": the text is truncated; nothing decoded (--allow-short decodes it, "
+                       "lengthened with zero bytes)\n";
+          return 1;
+        }
+        std::cerr << "scrivlock-codec: warning: " << said << "; lengthened with zero bytes\n";
+      }
       scrivlock::cipher::TTembrelCipher cipher;
       const std::optional<std::string_view> decoded =
           cipher.DecodeInto(encoded.View(), key, clean, plainText);

@@ -84,6 +84,7 @@ struct TOptions {
   // How Uncomment reads comments (the host's project options).
   std::string Dialect = "auto";
   bool KeepLines = true;
+  bool FollowLinks = false;
 };
 
 // What the earlier units of one call did: a later unit must not meet a file
@@ -186,19 +187,20 @@ int RunCommand(bool uncomment, const std::string& unitArg, const TOptions& optio
     // and the unit's own, where it is a link's target. Held until the changes
     // are on disk; taken in one order, so that two runs cannot wait on each
     // other.
-    std::set<std::string> folders{folder, FolderOf(TFileHost::TargetOf(unitFile))};
-    std::vector<std::unique_ptr<hosts::TFolderLock>> locks;
-    for (const std::string& lockFolder : folders) {
-      locks.push_back(std::make_unique<hosts::TFolderLock>(lockFolder, options.LockTimeout, [&] {
-        std::cerr << "scrivlock: waiting for another scrivlock working in " << lockFolder
-                  << " (at most " << options.LockTimeout << " s, see --lock-timeout)\n";
-      }));
+    const hosts::TFolderLocks locks({folder, FolderOf(TFileHost::TargetOf(unitFile))},
+                                    options.LockTimeout, [&](const std::string& lockFolder) {
+                                      std::cerr
+                                          << "scrivlock: waiting for another scrivlock working in "
+                                          << lockFolder << " (at most " << options.LockTimeout
+                                          << " s, see --lock-timeout)\n";
+                                    });
+    for (const std::string& lockFolder : locks.Folders())
       if (!options.DryRun) TFileHost::RemoveLeftovers(lockFolder);
-    }
     // Under the locks: no other run of ours changes the file meanwhile.
     if (const std::optional<int> refused = CheckUnitFile(uncomment, unitFile)) return *refused;
     TFileHost host(folder, options.DryRun ? TFileHost::dsMemory : TFileHost::dsUnnamed);
     for (const std::string& name : call.Created) host.ClaimName(name);
+    host.SetFollowLinks(options.FollowLinks);
     host.SetProjectOption(hostintf::kOptionDialect, options.Dialect);
     host.SetProjectOption(hostintf::kOptionKeepLines, options.KeepLines ? "on" : "off");
     hostintf::TToolServicesScope scope(host.ToolServices());
@@ -387,6 +389,9 @@ int main(int argc, char** argv) {
                "line comments leave their line breaks, so that each line of the stripped\n"
                "unit is the same line of the original (the default; --no-keep-lines turns\n"
                "it off)");
+  app.add_flag("--follow-links", options.FollowLinks,
+               "rewrite a unit that is a symbolic link leading out of the project folder\n"
+               "(its target); without it such a unit is refused");
   app.add_option("--lock-timeout", options.LockTimeout,
                  "how long to wait for another scrivlock working in the same folder, in "
                  "seconds (default: 10); then give up with status 2")

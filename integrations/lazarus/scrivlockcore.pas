@@ -14,58 +14,9 @@ uses
   ctypes, dynlibs, SysUtils;
 
 const
-  ScrivlockApiVersion = 1;
   ScrivlockCoreLibrary = 'libscrivlock-core.so.1';
-
-  // Return codes.
-  scOk = 0;
-  scRefused = 1;
-  scStopped = 2;
-  scErrArgument = -1;
-  scErrMemory = -2;
-  scErrInternal = -3;
-
-  // Dialects.
-  sdDelphi = 0;
-  sdFpc = 1;
-  sdAuto = 2;
-
-  // Why Uncomment refused (SCRIVLOCK_UR_*).
-  urNone = 0;
-  urExtension = 1;
-  urFileName = 2;
-  urNotUncommentable = 3;
-  urTooLarge = 4;
-  urFailure = 5;
-
-  // Why Re-Comment stopped (SCRIVLOCK_RS_*).
-  rsNone = 0;
-  rsNoEntries = 1;
-  rsMismatch = 2;
-  rsNoEntryLeft = 3;
-  rsAfterEnd = 4;
-  rsWrongEndNumber = 5;
-  rsUnknownKind = 6;
-  rsUnplacedEntry = 7;
-  rsFailure = 8;
-  rsDamagedEntry = 9;
-
-  // The messages every host shows (SCRIVLOCK_MSG_*), for CoreMessage.
-  smSelectUnit = 1;
-  smAlreadyUncommented = 2;
-  smCannotRead = 3;
-  smRefused = 4;
-  smSeveralModules = 5;
-  smNoModule = 6;
-  smModuleNotSkippable = 7;
-  smEmptyUnit = 8;
-  smZeroByte = 9;
-  smCannotCreateModule = 10;
-  smCannotFillModule = 11;
-  smUnitNotStripped = 12;
-  smUnitNotRestored = 13;
-  smCannotReadModule = 14;
-  smRecommentStopped = 15;
+  // The numbers of scrivlock.h: return codes, dialects, refusals, stops, messages.
+  {$I scrivlockconsts.inc}
 
 type
   TScrivlockUncommentResult = record

@@ -50,7 +50,7 @@ int64_t TByteStream::Read(void* buffer, int64_t count) {
 void TByteStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return;
   const int64_t end = FPosition + count;
-  if (end > kMaxSize) throw TError(kExpandError);
+  if (end > kMaxSize) throw TError(kExpandError, TErrorKind::TooLarge);
   if (end > FSize) {
     const int64_t size = FSize;
     Extend(end - size);
@@ -66,7 +66,7 @@ void TByteStream::Append(std::string_view bytes) {
 }
 
 void TByteStream::SetSize(int64_t size) {
-  if (size < 0 || size > kMaxSize) throw TError(kExpandError);
+  if (size < 0 || size > kMaxSize) throw TError(kExpandError, TErrorKind::TooLarge);
   if (size <= FSize) {
     Truncate(size);
   } else {
@@ -98,7 +98,7 @@ void TByteStream::Reserve(int64_t capacity) {
 }
 
 char* TByteStream::Extend(int64_t count) {
-  if (count < 0 || count > kMaxSize - FSize) throw TError(kExpandError);
+  if (count < 0 || count > kMaxSize - FSize) throw TError(kExpandError, TErrorKind::TooLarge);
   const int64_t size = FSize + count;
   // Doubling keeps a stream written in small pieces from copying itself over
   // and over.
@@ -178,7 +178,7 @@ bool TByteStream::Populate(int64_t from, int64_t count) const {
 void TByteStream::Grow(int64_t capacity) {
   // realloc moves a large block by remapping its pages rather than copying them.
   void* data = std::realloc(FData, static_cast<size_t>(capacity + kScratch + 1));
-  if (data == nullptr) throw TError(kExpandError);
+  if (data == nullptr) throw TError(kExpandError, TErrorKind::OutOfMemory);
   FData = static_cast<char*>(data);
   FCapacity = capacity;
   FData[FSize] = '\0';

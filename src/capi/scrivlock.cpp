@@ -110,9 +110,9 @@ int Guard(char** message, TBody&& body) noexcept {
     code = SCRIVLOCK_E_MEMORY;
     what = "out of memory";
   } catch (const TError& error) {
-    // The byte stream's one failure is a size it cannot reach.
-    code = std::strcmp(error.what(), TByteStream::kExpandError) == 0 ? SCRIVLOCK_E_MEMORY
-                                                                     : SCRIVLOCK_E_INTERNAL;
+    const bool memory =
+        error.Kind() == TErrorKind::TooLarge || error.Kind() == TErrorKind::OutOfMemory;
+    code = memory ? SCRIVLOCK_E_MEMORY : SCRIVLOCK_E_INTERNAL;
     what = error.what();
   } catch (const std::exception& error) {
     what = error.what();
@@ -156,6 +156,29 @@ const char* scrivlock_version(void) {
   return SCRIVLOCK_VERSION;
 }
 
+namespace {
+
+// A Pascal unit identifier: letters, digits and '_', not starting with a digit,
+// in dot-separated parts (Free Pascal's dotted unit names), at most 255 bytes.
+bool IsUnitIdentifier(std::string_view name) {
+  if (name.empty() || name.size() > 255) return false;
+  bool partStart = true;
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (c == '.') {
+      if (partStart) return false;
+      partStart = true;
+      continue;
+    }
+    if (!letter && !(digit && !partStart)) return false;
+    partStart = false;
+  }
+  return !partStart;
+}
+
+}  // namespace
+
 int scrivlock_uncomment(const char* text, size_t size, const char* file_name,
                         const char* module_unit_name, int dialect, const char* project_mode,
                         int keep_lines, scrivlock_uncomment_result* result) {
@@ -166,6 +189,12 @@ int scrivlock_uncomment(const char* text, size_t size, const char* file_name,
     const std::string_view unit = Bytes(text, size);
     if (file_name == nullptr || module_unit_name == nullptr) {
       throw TCallError{SCRIVLOCK_E_ARGUMENT, "a name is null"};
+    }
+    // The name goes into the module's text as it stands: anything but a unit
+    // identifier could write lines of its own there (a header naming another unit).
+    if (!IsUnitIdentifier(module_unit_name)) {
+      throw TCallError{SCRIVLOCK_E_ARGUMENT,
+                       std::string("not a unit identifier: ") + module_unit_name};
     }
     source::TSourceClass processor;
     processor.FileName = file_name;

@@ -100,7 +100,8 @@ SCRIVLOCK_EXPORT const char* scrivlock_version(void);
 
 /* Takes the comments out of `text` (`size` bytes), the unit whose file name is
  * `file_name` (a folder may precede it), and names the commenting module
- * `module_unit_name`. `dialect` is a SCRIVLOCK_DIALECT_*; for AUTO,
+ * `module_unit_name`, a unit identifier (letters, digits, '_' and dots; else
+ * SCRIVLOCK_E_ARGUMENT). `dialect` is a SCRIVLOCK_DIALECT_*; for AUTO,
  * `project_mode` is the project's Free Pascal mode ("objfpc", "delphi", ...)
  * or null when it has none. `keep_lines` non-zero: every "//" comment leaves
  * its line break in the text, so that line numbers stay.

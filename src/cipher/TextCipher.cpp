@@ -122,7 +122,7 @@ void TTembrelCipher::TextToStream(std::string_view text, TByteStream& stream) {
   const int64_t at = stream.Position();
   if (at > stream.Size()) stream.SetSize(at);  // a gap is zeros, as Write makes it
   if (static_cast<int64_t>(groups * 3) > TByteStream::kMaxSize - at)
-    throw TError(TByteStream::kExpandError);
+    throw TError(TByteStream::kExpandError, TErrorKind::TooLarge);
   const int64_t written = at + static_cast<int64_t>(groups * 3);
   if (written > stream.Size()) stream.Extend(written - stream.Size());
   char* out = stream.MutableData() + at;
@@ -132,7 +132,8 @@ void TTembrelCipher::TextToStream(std::string_view text, TByteStream& stream) {
                static_cast<uint8_t>(in[2] - 59), static_cast<uint8_t>(in[3] - 59));
   }
   stream.Seek(written);
-  if (length > stream.Size() + kMaxLengthening) throw TError(TByteStream::kExpandError);
+  if (length > stream.Size() + kMaxLengthening)
+    throw TError(TByteStream::kExpandError, TErrorKind::TooLarge);
   stream.SetSize(length);
 }
 

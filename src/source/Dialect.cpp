@@ -73,8 +73,7 @@ std::optional<TDialect> UnitDialect(std::string_view text, TDialect start) {
     const char next = at + 1 < text.size() ? text[at + 1] : '\0';
     const char* const p = begin + at;
     if (c == '\'') {
-      const char* close = Finder::Find(p + 1, end, '\'');
-      at = close < end ? static_cast<size_t>(close + 1 - begin) : text.size();
+      at = static_cast<size_t>(scan::LiteralEnd(begin, p, end) - begin);
     } else if (c == '{' && next == '$') {
       at += 2;
       directive();

@@ -92,7 +92,7 @@ class TOutput {
   __attribute__((noinline)) void Grow(size_t count) {
     const auto at = static_cast<int64_t>(Size());
     if (count > static_cast<size_t>(TByteStream::kMaxSize - at)) {
-      throw TError(TByteStream::kExpandError);
+      throw TError(TByteStream::kExpandError, TErrorKind::TooLarge);
     }
     FStream.Truncate(at);
     if (const int64_t need = at + static_cast<int64_t>(count); need > FStream.Capacity()) {

@@ -15,18 +15,21 @@ class TPlainWalk {
              TReCommentStop& stop)
       : FUnit(unit), FReader(reader), FOut(out), FStop(stop) {}
 
-  // Walks the unit with the states of the scan, so that a quote inside a
-  // comment opens no literal and "{#" inside a literal is no marker. Comments
-  // added after uncommenting are copied, and markers inside them put back.
+  // Walks the unit by the token rules of the scan (Scan.h), so that a quote
+  // inside a comment opens no literal and "{#" inside a literal is no marker.
+  // Comments added after uncommenting, and directives, are copied, and
+  // markers inside them put back.
   bool Run() {
-    enum { wsCode, wsString, wsBrace, wsParen, wsLine } state = wsCode;
+    // A marker ends a brace comment (its "}" does), but not a "{$" directive.
+    enum { wsCode, wsBrace, wsDirective, wsParen, wsLine } state = wsCode;
+    const char* const begin = FUnit.data();
     size_t parenText = 0;  // where the open "(*" comment's text begins
     size_t i = 0;
     while (i < FUnit.size()) {
       const char c = FUnit[i];
       size_t marker = 0;
       int32_t number = 0;
-      if (c == '{' && state != wsString) marker = scan::MatchLongMarker(&FUnit[i], End(), number);
+      if (c == '{') marker = scan::MatchLongMarker(&FUnit[i], End(), number);
       if (marker != 0) {
         if (!Place(i, number)) return false;
         i = FKept = i + marker;
@@ -37,54 +40,37 @@ class TPlainWalk {
       switch (state) {
         case wsCode:
           if (c == '\'') {
-            state = wsString;
-          } else if (c == '(' && Holds(i + 1, '*')) {
-            if (Holds(i + 2, '$')) {
-              i += 2;  // "(*$" is a directive: its text is code
-            } else {
-              state = wsParen;
-              parenText = ++i + 1;
-            }
+            i = At(scan::LiteralEnd(begin, &FUnit[i], End()));
+            if (i == FUnit.size() && !PlaceEndMarkerInLiteral()) return false;
+            continue;
+          }
+          if (c == '"' || (c == '^' && i + 1 < FUnit.size() && scan::IsCaretPair(FUnit[i + 1]))) {
+            i = At(scan::AfterOther(begin, &FUnit[i], End()));
+            if (i == FUnit.size() && !PlaceEndMarkerInLiteral()) return false;
+            continue;
+          }
+          if (c == '(' && Holds(i + 1, '*')) {
+            state = wsParen;  // a comment or a directive
+            parenText = ++i + 1;
           } else if (c == '/' && Holds(i + 1, '/')) {
-            if (const char* close = scan::SlashDirectiveClose(FUnit.data(), &FUnit[i], End())) {
-              i = static_cast<size_t>(close - FUnit.data());  // the directive's own text
-            } else {
-              state = wsLine;
-              ++i;
-            }
+            state = wsLine;
+            ++i;
           } else if (c == '{') {
-            if (Holds(i + 1, '$')) {
-              ++i;  // "{$" is a directive: its text is code
-            } else {
-              state = wsBrace;
-            }
+            state = Holds(i + 1, '$') ? wsDirective : wsBrace;
           }
           break;
-        case wsString:
-          if (c == '\'') state = wsCode;
-          break;
         case wsBrace:
+        case wsDirective:
           if (c == '}') state = wsCode;
           break;
         case wsParen:
           if (c == ')' && i > parenText && FUnit[i - 1] == '*') state = wsCode;
           break;
         case wsLine:
-          if (c == '\n') state = wsCode;
+          if (c == '\n' || c == '\r') state = wsCode;
           break;
       }
       ++i;
-    }
-    // A literal left open runs to the end of the text, but the end marker
-    // still counts when it ends the text exactly.
-    if (state == wsString) {
-      const size_t brace = FUnit.rfind('{');
-      int32_t number = 0;
-      if (brace != std::string_view::npos && brace >= FKept &&
-          scan::MatchLongMarker(&FUnit[brace], End(), number) == FUnit.size() - brace) {
-        if (!Place(brace, number)) return false;
-        FKept = FUnit.size();
-      }
     }
     FOut.append(FUnit.substr(FKept));
     return true;
@@ -103,6 +89,20 @@ class TPlainWalk {
 
  private:
   const char* End() const { return FUnit.data() + FUnit.size(); }
+  size_t At(const char* p) const { return static_cast<size_t>(p - FUnit.data()); }
+
+  // A literal or asm string left open runs to the end of the text, but the
+  // end marker still counts when it ends the text exactly.
+  bool PlaceEndMarkerInLiteral() {
+    const size_t brace = FUnit.rfind('{');
+    int32_t number = 0;
+    if (brace != std::string_view::npos && brace >= FKept &&
+        scan::MatchLongMarker(&FUnit[brace], End(), number) == FUnit.size() - brace) {
+      if (!Place(brace, number)) return false;
+      FKept = FUnit.size();
+    }
+    return true;
+  }
   bool Holds(size_t at, char c) const { return at < FUnit.size() && FUnit[at] == c; }
 
   bool Stop(TReCommentStop::TReason reason, size_t at, int32_t marker) {
@@ -149,7 +149,8 @@ class TPlainWalk {
       default:
         return Stop(TReCommentStop::rsUnknownKind, at, marker);
     }
-    FLineClosed = FRecord.Kind == ckLine && !text.empty() && text.back() == '\n';
+    FLineClosed =
+        FRecord.Kind == ckLine && !text.empty() && (text.back() == '\n' || text.back() == '\r');
     return true;
   }
 

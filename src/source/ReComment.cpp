@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "source/Output.h"
@@ -140,7 +141,9 @@ const char* EndMarkerAt(const char* p, const char* end, int32_t& number) {
              : end;
 }
 
-enum TWalkState { wsCode, wsString, wsBrace, wsParen, wsLine };
+// A marker ends a brace comment (its "}" does), but not a "{$" directive:
+// the scan leaves no brace in a directive but markers.
+enum TWalkState { wsCode, wsBrace, wsDirective, wsParen, wsLine };
 
 // The walk over a stripped unit, compiled once per finder. It follows the
 // same states as the scan, so that a quote inside a comment opens no literal
@@ -168,7 +171,7 @@ struct TWalk {
   // Every few megabytes; the walk looks back at the entry it placed last.
   static constexpr std::ptrdiff_t kGiveBackStep = std::ptrdiff_t{8} << 20;
   static constexpr std::ptrdiff_t kLookBack = std::ptrdiff_t{64} << 10;
-  static_assert(kLookBack > scan::kSlashDirectiveReach);
+  static_assert(kLookBack > scan::kLookBack);
   const char* giveBackAt = nullptr;
   const char* StepOn(const char* from) const {
     return strippedStream == nullptr || end - from <= kGiveBackStep ? end : from + kGiveBackStep;
@@ -386,7 +389,8 @@ struct TWalk {
     std::memcpy(o + text.size(), delimiters.close, 2);
     out.Advance(delimiters.openSize + text.size() + delimiters.closeSize);
     // Without branches: whether a line comment ends its line changes from one to the next.
-    lineClosed = (record.Kind == ckLine) & (text.substr(text.size() - !text.empty()) == "\n");
+    lineClosed =
+        (record.Kind == ckLine) & (!text.empty() && (text.back() == '\n' || text.back() == '\r'));
     return true;
   }
 
@@ -402,8 +406,10 @@ struct TWalk {
     const char* const blocksEnd = end - std::min<std::ptrdiff_t>(end - begin, 8);
     uint64_t inside = 0;
     TFast fast = TakeFast<TFinder>();
-    for (uint64_t opens; (opens = scan::NextOpens<TFinder>(p, blocksEnd, inside)) != 0;
-         p += scan::kBlock) {
+    for (;;) {
+      uint64_t opens = scan::NextOpens<TFinder>(p, blocksEnd, inside);
+      if (opens == 0) break;
+      const char* resume = nullptr;  // where code goes on after a stop that is no open
       // A marker holds no special byte, so the block's other bits still stand.
       for (; opens; opens &= opens - 1) {
         const char* q = p + __builtin_ctzll(opens);
@@ -414,7 +420,10 @@ struct TWalk {
           }
           continue;
         }
-        if (q[0] == '(' && q + 2 < end && q[2] == '$') continue;  // a directive: its text is code
+        if (*q != '{' && *q != '(' && *q != '/') {
+          resume = scan::AfterOther(begin, q, end);
+          break;
+        }
         GiveBackFast<TFinder>(fast);
         int32_t number;
         if (const size_t length = scan::MatchMarker(q, end, number)) {
@@ -426,9 +435,32 @@ struct TWalk {
           return true;
         }
       }
+      if (resume == end) {
+        GiveBackFast<TFinder>(fast);
+        p = end;
+        return PlaceEndMarkerInLiteral<TFinder>();
+      }
+      if (resume != nullptr) {
+        p = resume;
+        inside = 0;
+      } else {
+        p += scan::kBlock;
+      }
     }
     GiveBackFast<TFinder>(fast);
     literal = inside != 0;
+    return true;
+  }
+
+  // A literal or asm string left open runs to the end of the text, but the
+  // end marker still counts when it ends the text exactly.
+  template <class TFinder>
+  bool PlaceEndMarkerInLiteral() {
+    int32_t number = 0;
+    if (const char* marker = EndMarkerAt(kept, end, number); marker < end) {
+      if (!Place<TFinder>(marker, number)) return false;
+      kept = end;
+    }
     return true;
   }
 
@@ -444,7 +476,8 @@ struct TWalk {
           bool literal = false;
           if (!Skim<TFinder>(p, literal)) return false;
           if (literal) {
-            state = wsString;
+            p = scan::LiteralRest(begin, p, end);
+            if (p == end && !PlaceEndMarkerInLiteral<TFinder>()) return false;
             break;
           }
           const char* q = TFinder::Special(p, end);
@@ -454,53 +487,36 @@ struct TWalk {
           }
           p = q + 1;
           if (*q == '\'') {
-            state = wsString;
-          } else if (*q == '(') {  // "(*"
-            if (q + 2 < end && q[2] == '$') {
-              p = q + 3;
-            } else {
-              p = parenText = q + 2;
-              state = wsParen;
-            }
+            p = scan::LiteralEnd(begin, q, end);
+            if (p == end && !PlaceEndMarkerInLiteral<TFinder>()) return false;
+          } else if (*q == '"' || *q == '^') {
+            p = scan::AfterOther(begin, q, end);
+            if (p == end && !PlaceEndMarkerInLiteral<TFinder>()) return false;
+          } else if (*q == '(') {  // "(*", a comment or a directive
+            p = parenText = q + 2;
+            state = wsParen;
           } else if (*q == '/') {  // "//"
-            if (const char* close = scan::SlashDirectiveClose(begin, q, end)) {
-              p = close + 1;  // the directive's own text
-            } else {
-              p = q + 2;
-              state = wsLine;
-            }
+            p = q + 2;
+            state = wsLine;
           } else if (const size_t length = scan::MatchMarker(q, end, number)) {
             if (!Place<TFinder>(q, number)) return false;
             p = kept = q + length;
-          } else if (q + 1 < end && q[1] == '$') {
-            p = q + 2;
           } else {
-            state = wsBrace;
-          }
-          break;
-        }
-        case wsString: {
-          const char* q = TFinder::Find(p, end, '\'');
-          if (q < end) {
-            p = q + 1;
-            state = wsCode;
-            break;
-          }
-          p = end;
-          if (const char* marker = EndMarkerAt(kept, end, number); marker < end) {
-            if (!Place<TFinder>(marker, number)) return false;
-            kept = end;
+            state = q + 1 < end && q[1] == '$' ? wsDirective : wsBrace;
           }
           break;
         }
         case wsBrace:
+        case wsDirective:
         case wsParen:
         case wsLine: {
-          // Comments added after uncommenting: copied, markers inside them put back.
+          // Comments added after uncommenting, and directives: copied, markers
+          // inside them put back.
           const char* q = p;
           for (; q < end; ++q) {
             const char c = *q;
-            if (c == '{' || (state == wsBrace && c == '}') || (state == wsLine && c == '\n') ||
+            if (c == '{' || ((state == wsBrace || state == wsDirective) && c == '}') ||
+                (state == wsLine && (c == '\n' || c == '\r')) ||
                 (state == wsParen && c == ')' && q > parenText && q[-1] == '*')) {
               break;
             }
@@ -575,7 +591,10 @@ bool TSourceClass::ReComment(TByteStream& stripped, TByteStream& module, TByteSt
     return GiveBackInputs
                ? walk::Fast(stripped.View(), module.View(), restored, FLastStop, &stripped, &module)
                : walk::Fast(stripped.View(), module.View(), restored, FLastStop);
-  } catch (...) {
+  } catch (const TError&) {  // the restored stream cannot grow
+    FLastStop.Reason = TReCommentStop::rsFailure;
+    return false;
+  } catch (const std::bad_alloc&) {
     FLastStop.Reason = TReCommentStop::rsFailure;
     return false;
   }

@@ -1,6 +1,37 @@
 // Byte-level helpers shared by the scan (UnComment) and the walk (ReComment).
 // Internal to the source processor.
 //
+// The token rules, as the compiler's scanner reads a unit. The scan, the
+// assembler-block finder, the dialect reader and both of ReComment's walks
+// follow these and no others:
+//
+//   token          opens with         ends (the end byte is the token's unless
+//                                     it is a line break)
+//   -------------  -----------------  --------------------------------------------
+//   literal        '                  at the next ' that is not doubled, or at
+//                                     the line's end
+//   multi-line     ''' (or 5, 7 ...)  at as many quotes that come first, after
+//     literal      then blanks and a  blanks, on a later line; with no such line
+//                  line break         it is a plain literal
+//   asm string     "                  at the next ", or at the line's end
+//   char constant  ^ then ' { " ( or /  after that byte, which is the constant,
+//                                     not a token's start; not after a word that
+//                                     is no keyword, nor after ")", "]" or "^"
+//                                     (there the caret is a pointer's), nor
+//                                     before a marker
+//   directive      {$ or (*$          as the comment of its kind: quotes, "//"
+//                                     and the other kind's opener are its text
+//   comment        {                  at its }; in fpc and objfpc a { inside
+//                                     opens one more level
+//                  (*                 at its *); in fpc and objfpc a (* inside
+//                                     opens one more level
+//                  //                 at the line's end (--no-keep-lines takes
+//                                     the line break with it)
+//
+// A line ends at CR LF, CR or LF, everywhere. ReComment's walks know no
+// dialect: there nothing nests (a nest is one marker by then), and a marker
+// ("{#N}") inside a comment or a directive is a marker.
+//
 // The scan and the walk spend their time skipping ordinary code, so they are
 // compiled once per finder below and Dispatch runs the widest one the processor
 // has: each finder then inlines into the loop that calls it, with no call per
@@ -25,28 +56,38 @@ namespace scrivlock::source::scan {
 static_assert(std::endian::native == std::endian::little,
               "the word-at-a-time reads and writes of text take the first byte as the lowest");
 
-// Code state changes only at a quote, a "{", a "(*" or a "//"; a "(" or "/"
-// without its partner (a call, a division) is ordinary code.
+// Whether a caret before `c` may make `c` a char constant that would
+// otherwise start a token.
+inline bool IsCaretPair(char c) {
+  return c == '\'' || c == '{' || c == '"' || c == '(' || c == '/';
+}
+
+// Code state changes only at a quote, a double quote, a "{", a "(*", a "//"
+// or a caret before a byte of IsCaretPair; a "(" or "/" without its partner
+// (a call, a division) is ordinary code.
 inline bool IsSpecial(const char* p, const char* end) {
   const char c = *p;
-  return c == '\'' || c == '{' ||
-         (p + 1 < end && ((c == '(' && p[1] == '*') || (c == '/' && p[1] == '/')));
+  if (c == '\'' || c == '{' || c == '"') return true;
+  if (p + 1 >= end) return false;
+  const char n = p[1];
+  return (c == '(' && n == '*') || (c == '/' && n == '/') || (c == '^' && IsCaretPair(n));
 }
+
+// What a block of 64 bytes holds, a bit per byte: `opens` for "{" (directives
+// too), "(*" and "//"; `others` for a double quote and a caret before a quote,
+// brace or double quote; `quotes`; `breaks` for CR and LF.
+struct TMasks {
+  uint64_t opens;
+  uint64_t others;
+  uint64_t quotes;
+  uint64_t breaks;
+};
 
 // Each finder has
 //   Special(p, end): the first special place in [p, end), or end;
 //   Find(p, end, c): the first `c` in [p, end), or end;
 //   FindEither(p, end, a, b): the first `a` or `b` in [p, end), or end;
-//   Opens(p, lanes): bit i set for each "{" (but not "{$"), "(*" and "//" at
-//     p + i of the 64 bytes at p (65 must be readable), with the block's quotes
-//     added to `lanes`. A "{$" directive's text is code to both the scan and
-//     the walk, so its brace needs no stop; "(*$" is rare and is left to the
-//     callers;
-//   TLanes: quotes counted lane by lane, each lane odd or even, so that blocks
-//     with no open need no more than that for their quotes;
-//   Odd(lanes): whether an odd number of quotes was added to `lanes`;
-//   Quotes(p, lanes): bit i set for each quote at p + i of the 64 bytes at p,
-//     the block last added to `lanes`;
+//   Masks(p): the TMasks of the 64 bytes at p (65 must be readable);
 //   Parity(bits): bit i set when an odd number of bits stand at or below i;
 //   Fits<N>(p, pattern): whether each of the N (17 to 32) bytes at `p` is
 //     the pattern's byte, or a decimal digit where the pattern holds "0" (the
@@ -68,27 +109,19 @@ struct TScalarFinder {
     for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
     return bits;
   }
-  // Here a block's quotes are at hand as bits, and are kept for Quotes.
-  struct TLanes {
-    uint64_t all = 0;
-    uint64_t last = 0;
-  };
-  static uint64_t Opens(const char* p, TLanes& lanes) {
-    uint64_t opens = 0;
-    uint64_t quotes = 0;
+  static TMasks Masks(const char* p) {
+    TMasks m{0, 0, 0, 0};
     for (int i = 0; i < 64; ++i) {
-      quotes |= static_cast<uint64_t>(p[i] == '\'') << i;
-      opens |= static_cast<uint64_t>((p[i] == '{' && p[i + 1] != '$') ||
-                                     (p[i] == '(' && p[i + 1] == '*') ||
-                                     (p[i] == '/' && p[i + 1] == '/'))
-               << i;
+      const char c = p[i];
+      const char n = p[i + 1];
+      const uint64_t bit = uint64_t{1} << i;
+      if (c == '\'') m.quotes |= bit;
+      if (c == '\n' || c == '\r') m.breaks |= bit;
+      if (c == '{' || (c == '(' && n == '*') || (c == '/' && n == '/')) m.opens |= bit;
+      if (c == '"' || (c == '^' && IsCaretPair(n))) m.others |= bit;
     }
-    lanes.all ^= quotes;
-    lanes.last = quotes;
-    return opens;
+    return m;
   }
-  static bool Odd(const TLanes& lanes) { return __builtin_parityll(lanes.all) != 0; }
-  static uint64_t Quotes(const char*, const TLanes& lanes) { return lanes.last; }
   template <size_t N>
   static bool Fits(const char* p, const char* pattern) {
     bool fits = true;
@@ -105,23 +138,28 @@ struct TScalarFinder {
 // bytes a few pages on keeps the scan as fast as a plain copy.
 constexpr int kPrefetchAhead = 4096;
 
-// Each byte is looked at together with the one after it, for "(*" and "//".
+// Each byte is looked at together with the one after it, for "(*", "//" and
+// the caret's pairs.
 struct TSse2Finder {
+  static __m128i Eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+  // The openers and the others at 16 bytes `v`, followed by `w`.
+  static __m128i Opens(__m128i v, __m128i w) {
+    return _mm_or_si128(Eq(v, '{'), _mm_or_si128(_mm_and_si128(Eq(v, '('), Eq(w, '*')),
+                                                 _mm_and_si128(Eq(v, '/'), Eq(w, '/'))));
+  }
+  static __m128i Others(__m128i v, __m128i w) {
+    const __m128i caretPair =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(Eq(w, '\''), Eq(w, '{')), Eq(w, '"')),
+                     _mm_or_si128(Eq(w, '('), Eq(w, '/')));
+    return _mm_or_si128(Eq(v, '"'), _mm_and_si128(Eq(v, '^'), caretPair));
+  }
   static const char* Special(const char* p, const char* end) {
-    const __m128i quote = _mm_set1_epi8('\'');
-    const __m128i brace = _mm_set1_epi8('{');
-    const __m128i paren = _mm_set1_epi8('(');
-    const __m128i star = _mm_set1_epi8('*');
-    const __m128i slash = _mm_set1_epi8('/');
     while (end - p >= 17) {
       _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, brace));
-      const __m128i pair =
-          _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(w, star)),
-                       _mm_and_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(w, slash)));
-      if (const int mask = _mm_movemask_epi8(_mm_or_si128(single, pair))) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(Opens(v, w), Others(v, w)), Eq(v, '\''));
+      if (const int mask = _mm_movemask_epi8(any)) {
         return p + __builtin_ctz(static_cast<unsigned>(mask));
       }
       p += 16;
@@ -153,35 +191,21 @@ struct TSse2Finder {
     return TScalarFinder::FindEither(p, end, a, b);
   }
   static uint64_t Parity(uint64_t bits) { return TScalarFinder::Parity(bits); }
-  using TLanes = __m128i;
-  static uint64_t Opens(const char* p, TLanes& lanes) {
+  static uint64_t Bits(__m128i m, int i) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(m))) << i;
+  }
+  static TMasks Masks(const char* p) {
     _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
-    uint64_t opens = 0;
+    TMasks m{0, 0, 0, 0};
     for (int i = 0; i < 64; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i pair = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')),
-                                                      _mm_cmpeq_epi8(w, _mm_set1_epi8('*'))),
-                                        _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
-                                                      _mm_cmpeq_epi8(w, _mm_set1_epi8('/'))));
-      const __m128i brace = _mm_andnot_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('$')),
-                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
-      const __m128i open = _mm_or_si128(pair, brace);
-      lanes = _mm_xor_si128(lanes, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-      opens |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(open))) << i;
+      m.opens |= Bits(Opens(v, w), i);
+      m.others |= Bits(Others(v, w), i);
+      m.quotes |= Bits(Eq(v, '\''), i);
+      m.breaks |= Bits(_mm_or_si128(Eq(v, '\n'), Eq(v, '\r')), i);
     }
-    return opens;
-  }
-  static bool Odd(const TLanes& lanes) { return __builtin_parity(_mm_movemask_epi8(lanes)) != 0; }
-  static uint64_t Quotes(const char* p, const TLanes&) {
-    uint64_t quotes = 0;
-    for (int i = 0; i < 64; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      quotes |= static_cast<uint64_t>(static_cast<uint16_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')))))
-                << i;
-    }
-    return quotes;
+    return m;
   }
   // Two loads of 16 that overlap cover the N bytes. A byte XOR the pattern's
   // is 0 where they are the same, and 0 to 9 for a digit where the pattern
@@ -205,23 +229,26 @@ struct TSse2Finder {
 };
 
 struct TAvx2Finder {
+  __attribute__((target("avx2"))) static __m256i Eq(__m256i v, char c) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+  }
+  __attribute__((target("avx2"))) static __m256i Opens(__m256i v, __m256i w) {
+    return _mm256_or_si256(Eq(v, '{'), _mm256_or_si256(_mm256_and_si256(Eq(v, '('), Eq(w, '*')),
+                                                       _mm256_and_si256(Eq(v, '/'), Eq(w, '/'))));
+  }
+  __attribute__((target("avx2"))) static __m256i Others(__m256i v, __m256i w) {
+    const __m256i caretPair =
+        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(Eq(w, '\''), Eq(w, '{')), Eq(w, '"')),
+                        _mm256_or_si256(Eq(w, '('), Eq(w, '/')));
+    return _mm256_or_si256(Eq(v, '"'), _mm256_and_si256(Eq(v, '^'), caretPair));
+  }
   __attribute__((target("avx2"))) static const char* Special(const char* p, const char* end) {
-    const __m256i quote = _mm256_set1_epi8('\'');
-    const __m256i brace = _mm256_set1_epi8('{');
-    const __m256i paren = _mm256_set1_epi8('(');
-    const __m256i star = _mm256_set1_epi8('*');
-    const __m256i slash = _mm256_set1_epi8('/');
     while (end - p >= 33) {
       _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-      const __m256i single =
-          _mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, brace));
-      const __m256i pair = _mm256_or_si256(
-          _mm256_and_si256(_mm256_cmpeq_epi8(v, paren), _mm256_cmpeq_epi8(w, star)),
-          _mm256_and_si256(_mm256_cmpeq_epi8(v, slash), _mm256_cmpeq_epi8(w, slash)));
-      if (const unsigned mask =
-              static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(single, pair)))) {
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(Opens(v, w), Others(v, w)), Eq(v, '\''));
+      if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any))) {
         return p + __builtin_ctz(mask);
       }
       p += 32;
@@ -269,46 +296,21 @@ struct TAvx2Finder {
         _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<int64_t>(bits)), _mm_set1_epi8(-1), 0);
     return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
   }
-  // Each byte picks by its low four bits, in three tables, the one opener it
-  // could be, the byte that must follow it, and whether that follower makes it
-  // an open ("(*", "//") or keeps it from being one ("{$"): three shuffles do
-  // the work of seven compares.
-  using TLanes = __m256i;
-  __attribute__((target("avx2"))) static uint64_t Opens(const char* p, TLanes& lanes) {
+  __attribute__((target("avx2"))) static uint64_t Bits(__m256i m, int i) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m))) << i;
+  }
+  __attribute__((target("avx2"))) static TMasks Masks(const char* p) {
     _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
-    // The tables, alike in both halves, are indexed by a byte's low four bits.
-    // A byte below 0x80 that is no opener finds 0x80 in `openers`, and one
-    // from 0x80 up finds 0 (the shuffle's rule): neither is the byte itself.
-    constexpr char kNo = -128;
-    const __m256i openers = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        kNo, kNo, kNo, kNo, kNo, kNo, kNo, kNo, '(', kNo, kNo, '{', kNo, kNo, kNo, '/'));
-    const __m256i followers = _mm256_broadcastsi128_si256(
-        _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, '*', 0, 0, '$', 0, 0, 0, '/'));
-    const __m256i negated =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0));
-    uint32_t halves[2];
-    for (int i = 0; i < 2; ++i) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i + 1));
-      const __m256i opener = _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(openers, v));
-      const __m256i followed = _mm256_cmpeq_epi8(w, _mm256_shuffle_epi8(followers, v));
-      const __m256i open =
-          _mm256_and_si256(opener, _mm256_xor_si256(followed, _mm256_shuffle_epi8(negated, v)));
-      lanes = _mm256_xor_si256(lanes, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\'')));
-      halves[i] = static_cast<uint32_t>(_mm256_movemask_epi8(open));
+    TMasks m{0, 0, 0, 0};
+    for (int i = 0; i < 64; i += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+      m.opens |= Bits(Opens(v, w), i);
+      m.others |= Bits(Others(v, w), i);
+      m.quotes |= Bits(Eq(v, '\''), i);
+      m.breaks |= Bits(_mm256_or_si256(Eq(v, '\n'), Eq(v, '\r')), i);
     }
-    return halves[0] | static_cast<uint64_t>(halves[1]) << 32;
-  }
-  __attribute__((target("avx2"))) static bool Odd(const TLanes& lanes) {
-    return __builtin_parity(static_cast<unsigned>(_mm256_movemask_epi8(lanes))) != 0;
-  }
-  __attribute__((target("avx2"))) static uint64_t Quotes(const char* p, const TLanes&) {
-    const __m256i quote = _mm256_set1_epi8('\'');
-    const uint64_t low = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), quote)));
-    const uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), quote)));
-    return low | high << 32;
+    return m;
   }
   template <size_t N>
   __attribute__((target("avx2"))) static bool Fits(const char* p, const char* pattern) {
@@ -377,56 +379,90 @@ const char* FindLineBreak(const char* p, const char* end) {
   return TFinder::Find(p, lf, '\r');
 }
 
+// After the line break at `p` (CR LF, CR or LF), or `p` when none is there.
+inline const char* AfterLineBreak(const char* p, const char* end) {
+  if (p < end && *p == '\r') return p + 1 < end && p[1] == '\n' ? p + 2 : p + 1;
+  return p < end && *p == '\n' ? p + 1 : p;
+}
+
+// The rules of the table above that need more than a byte or two, read a
+// byte at a time at the rare places they apply. Each looks back no further
+// than kLookBack bytes, and never before `begin`.
+constexpr std::ptrdiff_t kLookBack = 256;
+
+// Where code goes on after the literal whose opening quote is at `q`.
+const char* LiteralEnd(const char* begin, const char* q, const char* end);
+// Where code goes on after a literal that is open at `p` (after its opening
+// quotes), its quote before `p`.
+const char* LiteralRest(const char* begin, const char* p, const char* end);
+// Where code goes on when a literal is open at the line break at `b`.
+const char* LiteralAtBreak(const char* begin, const char* b, const char* end);
+// Where code goes on after the asm string whose double quote is at `q`.
+const char* AsmStringEnd(const char* q, const char* end);
+// Where code goes on after the caret at `q`, which a byte of IsCaretPair
+// follows: past that byte when it is a char constant. A marker after a caret
+// is a marker (the end marker may follow a caret that ends the text).
+const char* AfterCaret(const char* begin, const char* q, const char* end);
+// Where code goes on at the stop `q` of NextOpens that is no open: a double
+// quote, a caret or a line break inside a literal.
+inline const char* AfterOther(const char* begin, const char* q, const char* end) {
+  switch (*q) {
+    case '"':
+      return AsmStringEnd(q, end);
+    case '^':
+      return AfterCaret(begin, q, end);
+    default:
+      return LiteralAtBreak(begin, q, end);
+  }
+}
+
 // Literals are skipped a block at a time: a bit is inside a literal when an odd
 // number of quotes stands at or before it (a doubled quote closes and reopens),
 // so the running parity of the quotes masks out what literals hold.
 constexpr size_t kBlock = 64;
 
-// Moves `p` a block at a time to the first block that holds a "{", "(*" or
-// "//" outside literals, and returns them as bits; 0 once no more than a block
-// is left at `p` (p + 65 must be readable for each block). `literal` is all
-// ones when a literal is open at `p`, zero when not, and is left saying the
-// same of where that block ends, or of where `p` stops. A loop of its own
-// keeps the finder's constants in registers, however much the caller does
-// with each block it is given.
+// Moves `p` a block at a time to the first block that holds, outside literals,
+// a "{", "(*" or "//", a double quote or a caret before a quote, brace or
+// double quote, or a line break inside a literal, and returns them as bits,
+// those after the first stop that is no open left out (the literals past it
+// are not known); 0 once no more than a block is left at `p` (p + 65 must be
+// readable for each block). `literal` is all ones when a literal is open at
+// `p`, zero when not, and is left saying the same of the end of the block
+// returned (which holds only when no stop but opens was returned), or of
+// where `p` stops when 0 is returned. A loop of its own keeps the finder's constants in registers,
+// however much the caller does with each block it is given.
 template <class TFinder>
 uint64_t NextOpens(const char*& p, const char* end, uint64_t& literal) {
   if (end - p <= static_cast<std::ptrdiff_t>(kBlock)) return 0;
   const char* const last = end - kBlock;
-  // The quotes since `p` set out, kept lane by lane: the literals need working
-  // out only at a block with an open.
-  typename TFinder::TLanes lanes{};
   for (; p < last; p += kBlock) {
-    // The loop is left on the opens alone, before the literals are known: the
-    // guess that it goes on is wrong at every block with a comment or marker,
-    // and it is found wrong the sooner. An open inside a literal is rare.
-    if (uint64_t opens = TFinder::Opens(p, lanes)) {
-      // The lanes hold this block's quotes too; the top bit of their running
-      // parity is the parity of them all.
-      const uint64_t parity = TFinder::Parity(TFinder::Quotes(p, lanes));
-      const bool oddBefore = TFinder::Odd(lanes) != (parity >> 63 != 0);
-      const uint64_t inside = parity ^ literal ^ (0 - static_cast<uint64_t>(oddBefore));
-      if ((opens &= ~inside) != 0) {
-        literal = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
-        return opens;
-      }
+    const TMasks m = TFinder::Masks(p);
+    uint64_t stops;
+    if ((m.quotes | literal) == 0) {
+      // Most blocks: no literal touches them.
+      stops = m.opens | m.others;
+      if (stops == 0) continue;
+    } else {
+      const uint64_t inside = TFinder::Parity(m.quotes) ^ literal;
+      stops = ((m.opens | m.others) & ~inside) | (m.breaks & inside);
+      literal = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
+      if (stops == 0) continue;
     }
+    if (const uint64_t others = stops & ~m.opens) {
+      stops &= others ^ (others - 1);  // up to the first of them
+    }
+    return stops;
   }
-  literal ^= 0 - static_cast<uint64_t>(TFinder::Odd(lanes));
   return 0;
 }
 
 // The first special place at or after `p`, which is in code, that is not
-// inside a literal (or a quote that opens one near the end), or end.
+// inside a literal, or end.
 template <class TFinder>
-const char* NextInCode(const char* p, const char* end) {
+const char* NextInCode(const char* begin, const char* p, const char* end) {
   uint64_t literal = 0;
   if (const uint64_t opens = NextOpens<TFinder>(p, end, literal)) return p + __builtin_ctzll(opens);
-  if (literal) {
-    const char* close = TFinder::Find(p, end, '\'');
-    if (close == end) return end;
-    p = close + 1;
-  }
+  if (literal) p = LiteralRest(begin, p, end);
   return TFinder::Special(p, end);
 }
 
@@ -445,20 +481,13 @@ inline uint32_t EightDigitsValue(uint64_t v) {
   return static_cast<uint32_t>(((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
 }
 
-// "{$define Debug := //}" defines a macro that comments out the rest of each
-// line where it is used: the compiler reads the "//" as the directive's text.
-// For a "//" at `slashes`, in code, returns the "}" of such a directive around
-// it: one that opens ("{$") at most kSlashDirectiveReach bytes before it, and
-// not before `begin`, on the same line, with no quote, brace or parenthesis
-// before the "//" and no brace after it. Else null: the "//" opens a comment.
-// Uncomment and ReComment's walks read a unit alike through this one rule.
-constexpr std::ptrdiff_t kSlashDirectiveReach = 256;
-const char* SlashDirectiveClose(const char* begin, const char* slashes, const char* end);
-
 // A comment marker is "{#", 1 to 10 decimal digits of a number that fits in 32
-// bits, and "}". Returns its length at `p` (0 when `p` holds none) and its number.
-// This one reads a digit at a time, and serves near the end of the text and for
-// numbers of more than eight digits.
+// bits, and "}"; the marker of a comment that spans lines, when lines are
+// kept, holds the comment's line breaks (CR and LF bytes) before its "}", so
+// that the lines after it keep their numbers. Returns its length at `p` (0
+// when `p` holds none) and its number. This one reads a byte at a time, and
+// serves near the end of the text, for numbers of more than eight digits and
+// for markers that hold line breaks.
 size_t MatchLongMarker(const char* p, const char* end, int32_t& number);
 
 // Up to eight digits are read as one word: where the first byte that is no
@@ -475,7 +504,9 @@ inline size_t MatchMarker(const char* p, const char* end, int32_t& number) {
   const uint64_t other = ((v & kHigh) ^ kZeros) | (((v + 0x0606060606060606ULL) & kHigh) ^ kZeros);
   const int digits = other ? __builtin_ctzll(other) / 8 : 8;
   if (digits == 0) return 0;
-  if (p[2 + digits] != '}') return digits == 8 ? MatchLongMarker(p, end, number) : 0;
+  if (const char after = p[2 + digits]; after != '}') {
+    return digits == 8 || after == '\n' || after == '\r' ? MatchLongMarker(p, end, number) : 0;
+  }
   // Zero bytes shifted in ahead of the digits read as leading zeros.
   number =
       static_cast<int32_t>(EightDigitsValue((v & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - digits))));

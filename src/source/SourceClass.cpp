@@ -278,11 +278,11 @@ struct TStrip {
   TByteStream* source;  // the text's stream, when its memory goes back as it is passed
 
   // Every few megabytes, the memory of what is copied already goes back. The
-  // scan looks back a few bytes at most (a "*" before ")", a word's start, a
-  // directive's "{$" before a "//": scan::kSlashDirectiveReach).
+  // scan looks back a few bytes at most (a "*" before ")", a word's start, the
+  // rules' scan::kLookBack).
   static constexpr int64_t kGiveBackStep = int64_t{8} << 20;
   static constexpr int64_t kLookBack = int64_t{64} << 10;
-  static_assert(kLookBack > scan::kSlashDirectiveReach);
+  static_assert(kLookBack > scan::kLookBack);
 
   template <class TFinder>
   void Run() {
@@ -303,6 +303,19 @@ struct TStrip {
       parens.Pass(before);
       source->GiveBack(before - base);
     };
+    // With lines kept, the line breaks of a comment that spans lines go into
+    // its marker too, before its "}", which the marker just written ends with.
+    auto keepBreaks = [&](const char* text, const char* last) {
+      const char* lineBreak = TFinder::FindEither(text, last, '\n', '\r');
+      if (lineBreak == last) return;
+      char* const cursor = out.Room(static_cast<size_t>(last - lineBreak) + 1);
+      char* o = cursor - 1;  // the marker's "}"
+      for (; lineBreak < last; ++lineBreak) {
+        if (*lineBreak == '\n' || *lineBreak == '\r') *o++ = *lineBreak;
+      }
+      *o++ = '}';
+      out.Advance(static_cast<size_t>(o - cursor));
+    };
     auto comment = [&](const char* first, TCommentKind kind, const char* text, const char* last,
                        const char* after) {
       out.Copy(kept, first, end);
@@ -315,6 +328,7 @@ struct TStrip {
       } else {
         writer.Write(kind, text, length);
       }
+      if (keepLines && kind != ckLine) keepBreaks(text, last);
       kept = after;
       if (base != nullptr && kept >= giveBackAt) {
         giveBack(kept - kLookBack);
@@ -322,53 +336,106 @@ struct TStrip {
       }
     };
 
+    // Markers standing in a text that is kept (a directive's, an open
+    // comment's) would be taken for real ones on the way back, so they
+    // become entries of their own.
+    auto quotedMarkers = [&](const char* from, const char* to) {
+      for (const char* brace = TFinder::Find(from, to, '{'); brace < to;
+           brace = TFinder::Find(brace + 1, to, '{')) {
+        int32_t number;
+        if (const size_t length = scan::MatchMarker(brace, end, number)) {
+          comment(brace, ckBrace, brace + 1, brace + length - 1, brace + length);
+          brace += length - 1;
+        }
+      }
+    };
+
+    // A directive stays, and ReComment's walk reads it to its first close,
+    // with no nesting, markers inside it put back. So what nests inside one
+    // here (fpc) becomes an entry, and so does a marker standing in it; one
+    // that ends at the directive's own close would end it early there, so
+    // then the whole directive does.
+    auto directive = [&](const char* open, const char* text, const char* close, const char* after,
+                         bool nest) {
+      const bool brace = *open == '{';
+      if (brace && !nest) {
+        int32_t number;
+        const char* last = close;
+        while (last > text && *last != '{') --last;
+        if (*last == '{' &&
+            scan::MatchMarker(last, end, number) == static_cast<size_t>(after - last)) {
+          comment(open, ckBrace, open + 1, close, after);
+        }
+        return;
+      }
+      if (!nest) return quotedMarkers(text, close);
+      for (const char* from = text;;) {
+        const char* inner;
+        const char* innerClose;
+        if (brace) {
+          inner = TFinder::Find(from, close, '{');
+          if (inner >= close) break;
+          innerClose = scan::FindNestedClose<scan::TBraceTokens<TFinder>>(inner + 1, close);
+        } else {
+          scan::TParenTokens<TFinder> tokens;
+          int step = 0;
+          inner = tokens.Next(from, close, step);
+          if (inner >= close || step < 0) {
+            quotedMarkers(from, close);
+            break;
+          }
+          innerClose = scan::FindNestedClose<scan::TParenTokens<TFinder>>(inner + 2, close);
+          quotedMarkers(from, inner);
+        }
+        if (innerClose >= close) break;       // cannot be: the directive's close is the nest's
+        const size_t length = brace ? 1 : 2;  // of the open and of the close
+        comment(inner, brace ? ckBrace : ckParen, inner + length, innerClose, innerClose + length);
+        from = innerClose + length;
+      }
+    };
+
+    bool nest = false;
     while (p < end) {
-      const char* q = scan::NextInCode<TFinder>(p, end);
+      const char* q = scan::NextInCode<TFinder>(first, p, end);
       if (blocks != nullptr) blocks->Feed(p, q);
       if (q == end) break;
       const char next = q + 1 < end ? q[1] : '\0';
       switch (*q) {
-        case '\'': {
-          // A literal runs to the next quote; a doubled quote closes and reopens it.
-          // (Only near the end: elsewhere literals are skipped with the code.)
-          const char* close = TFinder::Find(q + 1, end, '\'');
-          p = close < end ? close + 1 : end;
+        case '\'':
+          p = scan::LiteralEnd(first, q,
+                               end);  // only near the end: elsewhere skipped with the code
           break;
-        }
+        case '"':
+        case '^':
+        case '\r':
+        case '\n':
+          p = scan::AfterOther(first, q, end);
+          break;
         case '(':
           if (next != '*') {
             p = q + 1;
-          } else if (q + 2 < end && q[2] == '$') {
-            p = q + 3;  // "(*$" is a directive like "{$": kept, its text scanned as code
-          } else if (const char* close = ParenClose<TFinder>(parens, q + 2); close < end) {
-            comment(q, ckParen, q + 2, close, close + 2);
+          } else if (const char* close = ParenClose<TFinder>(parens, q + 2, nest); close < end) {
+            if (q + 2 < end && q[2] == '$') {
+              directive(q, q + 3, close, close + 2, nest);
+            } else {
+              comment(q, ckParen, q + 2, close, close + 2);
+            }
             p = close + 2;
           } else {
-            // Left open at the end: the text stays, but markers quoted in it
-            // would be taken for real ones on the way back, so they become
-            // entries of their own.
-            for (const char* brace = TFinder::Find(q + 2, end, '{'); brace < end;
-                 brace = TFinder::Find(brace + 1, end, '{')) {
-              int32_t number;
-              if (const size_t length = scan::MatchMarker(brace, end, number)) {
-                comment(brace, ckBrace, brace + 1, brace + length - 1, brace + length);
-              }
-            }
+            // Left open at the end: the text stays.
+            quotedMarkers(q + 2, end);
             p = end;
           }
           break;
         case '/':
           if (next == '/') {
-            if (const char* close = scan::SlashDirectiveClose(first, q, end)) {
-              p = close + 1;  // the directive's own text
-            } else if (keepLines || (blocks != nullptr && blocks->Inside())) {
+            if (keepLines || (blocks != nullptr && blocks->Inside())) {
               // The line break stays in the unit, and restoring puts the comment before it.
               p = scan::FindLineBreak<TFinder>(q + 2, end);
               comment(q, ckLine, q + 2, p, p);
             } else {
               // A line comment on the last line, with no line break, is an entry too.
-              const char* lf = TFinder::Find(q + 2, end, '\n');
-              p = lf < end ? lf + 1 : end;
+              p = scan::AfterLineBreak(scan::FindLineBreak<TFinder>(q + 2, end), end);
               comment(q, ckLine, q + 2, p, p);
             }
           } else {
@@ -376,14 +443,19 @@ struct TStrip {
           }
           break;
         case '{':
-          if (next == '$') {
-            p = q + 2;
-          } else if (const char* close = BraceClose<TFinder>(braces, q + 1); close < end) {
-            comment(q, ckBrace, q + 1, close, close + 1);
+          if (const char* close = BraceClose<TFinder>(braces, q + 1, nest); close < end) {
+            if (next == '$') {
+              directive(q, q + 2, close, close + 1, nest);
+            } else {
+              comment(q, ckBrace, q + 1, close, close + 1);
+            }
             p = close + 1;
           } else {
             p = end;  // left open at the end: it holds no "}", so no marker either; it stays
           }
+          break;
+        default:
+          p = q + 1;
           break;
       }
     }
@@ -394,17 +466,20 @@ struct TStrip {
   // A nested comment left open at the end is read as one that does not nest:
   // the text stays as ReComment's walk reads it, and the compiler rejects it
   // either way.
+  // `nest` tells whether the close found is a nest's.
   template <class TFinder>
-  const char* BraceClose(scan::TNestedCloses<scan::TBraceTokens<TFinder>>& braces,
-                         const char* text) const {
+  const char* BraceClose(scan::TNestedCloses<scan::TBraceTokens<TFinder>>& braces, const char* text,
+                         bool& nest) const {
     const char* close = nested ? braces.Find(text) : end;
-    return close < end ? close : TFinder::Find(text, end, '}');
+    nest = close < end;
+    return nest ? close : TFinder::Find(text, end, '}');
   }
   template <class TFinder>
-  const char* ParenClose(scan::TNestedCloses<scan::TParenTokens<TFinder>>& parens,
-                         const char* text) const {
+  const char* ParenClose(scan::TNestedCloses<scan::TParenTokens<TFinder>>& parens, const char* text,
+                         bool& nest) const {
     const char* close = nested ? parens.Find(text) : end;
-    return close < end ? close : scan::FindParenClose<TFinder>(text, end);
+    nest = close < end;
+    return nest ? close : scan::FindParenClose<TFinder>(text, end);
   }
 };
 
@@ -527,8 +602,9 @@ bool TSourceClass::UnComment(TByteStream& source, TByteStream& stripped, TByteSt
     LastUncommented = FileName;
     return true;
   } catch (const TError& error) {
-    return refuse(std::string_view(error.what()) == TByteStream::kExpandError ? urTooLarge
-                                                                              : urFailure);
+    const bool tooLarge =
+        error.Kind() == TErrorKind::TooLarge || error.Kind() == TErrorKind::OutOfMemory;
+    return refuse(tooLarge ? urTooLarge : urFailure);
   } catch (const std::bad_alloc&) {
     return refuse(urTooLarge);
   }

@@ -424,11 +424,11 @@ TEST_F(TScrivlockToolTest, AUnitKeepsItsLinkModeOwnerAndGroup) {
       EXPECT_EQ(info.st_gid, 65534u);
     }
   };
-  TRun run = Run("uncomment Greeter.pas");
+  TRun run = Run("--follow-links uncomment Greeter.pas");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(ReadFile(target).find("says hello"), std::string::npos);
   check("uncomment");
-  run = Run("recomment Greeter.pas");
+  run = Run("--follow-links recomment Greeter.pas");
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(ReadFile(target), greeter);
   check("recomment");

@@ -47,6 +47,7 @@ TEST(ByteStreamTest, RefusesNegativeAndHugeSizes) {
       FAIL() << size;
     } catch (const TError& e) {
       EXPECT_STREQ(e.what(), "Out of memory while expanding memory stream");
+      EXPECT_EQ(e.Kind(), TErrorKind::TooLarge);
     }
   }
   s.Seek(TByteStream::kMaxSize);

@@ -225,6 +225,13 @@ TEST(CoreApiTest, NullAndEmptyInputsGetAnAnswerNotACrash) {
          return scrivlock_uncomment(nullptr, 5, "A.pas", "B", 0, nullptr, 0, &u);
        },
        SCRIVLOCK_E_ARGUMENT},
+      // A module's unit name is written into its header as it stands.
+      {"a module name that is no unit identifier",
+       [](const char* t, TUncommented& u, TRecommented&) {
+         return scrivlock_uncomment(
+             t, 5, "A.pas", "X;\r\ninterface\r\nCommenting File: [Other.pas]", 0, nullptr, 0, &u);
+       },
+       SCRIVLOCK_E_ARGUMENT},
       {"no such dialect",
        [](const char* t, TUncommented& u, TRecommented&) {
          return scrivlock_uncomment(t, 5, "A.pas", "B", 3, nullptr, 0, &u);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <tuple>
@@ -485,6 +486,99 @@ TEST_P(HostTest, ASavedModuleIsToldToItsNotifiersGuarded) {
 INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, ::testing::ValuesIn(HostKinds()), TestName);
 
 // --- A project that comes and goes (hosts whose THostKind::ClosesProjects) -------
+
+// --- Files on disk changed by others --------------------------------------------
+//
+// Hosts that keep files (SaveAll) write a new unit only under a name nothing
+// holds, never through a link, and replace a file only while it is the one
+// they read, unchanged.
+
+class HostDiskTest : public THostKindFixture {};
+
+TEST_P(HostDiskTest, ANameHeldByADanglingLinkIsNeitherProposedNorWrittenThrough) {
+  Start({{"Main.pas", "unit Main;"}});
+  const std::string outside = PathOf("outside-target");
+  ASSERT_EQ(::symlink(outside.c_str(), PathOf("Unit1.pas").c_str()), 0);
+  std::string ident, fileName;
+  ASSERT_TRUE(Services().GetNewModuleName(ident, fileName));
+  EXPECT_EQ(ident, "Unit2");
+  if (!FHost->SaveAll()) return;  // no files: nothing is written anywhere
+  FEscapesExpected = true;        // the IDE shows why a save failed
+  EXPECT_EQ(Services().CreateModuleEx(PathOf("Unit1.pas"), "", "", "", nullptr, nullptr,
+                                      CreateFlag(cmNewUnit)),
+            nullptr);
+  {
+    TInterfacePtr<TIModuleInterface> created = CreateUnit();
+    ASSERT_TRUE(created);
+  }
+  // Planted after the host named its new unit, before the save.
+  ASSERT_EQ(::symlink(outside.c_str(), PathOf("Unit2.pas").c_str()), 0);
+  EXPECT_EQ(FHost->SaveAll(), false);
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::is_symlink(PathOf("Unit2.pas")));
+}
+
+struct TChangeRow {
+  const char* Name;
+  // Done to the folder's Main.pas after the host read it; null: nothing.
+  void (*Change)(const std::string& folder);
+  const char* OnDisk;  // what Main.pas holds afterwards
+};
+
+const TChangeRow kChangeRows[] = {
+    {"Unchanged", nullptr, "unit Main;"},
+    {"AppendedInPlace",
+     [](const std::string& folder) {
+       std::ofstream(folder + "/Main.pas", std::ios::app) << " { more }";
+     },
+     "unit Main; { a } { more }"},
+    {"SavedAsideAndRenamed",
+     [](const std::string& folder) {
+       std::ofstream(folder + "/.Main.new") << "unit Main; { theirs }";
+       fs::rename(folder + "/.Main.new", folder + "/Main.pas");
+     },
+     "unit Main; { theirs }"},
+    {"SwappedForALink",
+     [](const std::string& folder) {
+       std::ofstream(folder + "/victim.txt") << "victim";
+       fs::remove(folder + "/Main.pas");
+       fs::create_symlink("victim.txt", folder + "/Main.pas");
+     },
+     "victim"},
+};
+
+void PrintTo(const TChangeRow& row, std::ostream* os) {
+  *os << row.Name;
+}
+using HostChangedFileTest = THostRowFixture<TChangeRow>;
+
+TEST_P(HostChangedFileTest, ReplacesAFileOnlyWhileItIsTheOneRead) {
+  const TChangeRow& row = Row();
+  Start({{"Main.pas", "unit Main; { a }"}});
+  if (!FHost->SaveAll()) GTEST_SKIP() << "a host without files";
+  FEscapesExpected = true;  // the IDE shows why a save failed
+  const std::string main = PathOf("Main.pas");
+  ASSERT_EQ(TextOf(main), "unit Main; { a }");
+  {
+    TInterfacePtr<TIEditorInterface> editor = EditorOf(main);
+    ASSERT_TRUE(editor);
+    TInterfacePtr<TIEditWriter> writer(editor->CreateWriter());
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Insert("unit Main;"));
+    ASSERT_TRUE(writer->DeleteTo(1 << 30));
+  }
+  if (row.Change) row.Change(FFolder);
+  EXPECT_EQ(FHost->SaveAll(), row.Change == nullptr);
+  std::ifstream in(main, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.OnDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostChangedFileTest,
+                         ::testing::Combine(::testing::ValuesIn(HostKinds()),
+                                            ::testing::ValuesIn(kChangeRows)),
+                         TRowTestName());
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostDiskTest, ::testing::ValuesIn(HostKinds()), TestName);
 
 class HostProjectTest : public THostKindFixture {};
 

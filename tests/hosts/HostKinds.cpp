@@ -104,6 +104,10 @@ class TFileHostUnderTest : public THostUnderTest {
     return lines;
   }
   std::optional<int> LiveInterfaces() override { return FHost->LiveInterfaces(); }
+  std::optional<bool> SaveAll() override {
+    std::string error;
+    return FHost->Commit(&error);
+  }
 
  private:
   bool FFromDrafts;

@@ -47,6 +47,11 @@ class THostUnderTest {
   virtual bool RemoveUnit(const std::string& /*fileName*/) { return false; }
   virtual bool CloseProject() { return false; }
 
+  // Writes what the host holds unsaved to its files, as its user would (the
+  // file host's Commit, the IDE's Save All); none for a host that keeps no
+  // files. False when something was not written.
+  virtual std::optional<bool> SaveAll() { return std::nullopt; }
+
   // Plug-ins (hosts whose THostKind::LoadsPlugIns holds).
   virtual bool LoadPlugIn(const std::string& /*path*/, std::string& /*error*/) { return false; }
   virtual void UnloadPlugIns() {}

@@ -43,6 +43,7 @@ class TIdeHostUnderTest : public THostUnderTest {
     return FIde.Services().LoadExpertLibrary(path, error);
   }
   void UnloadPlugIns() override { FIde.Services().UnloadExperts(); }
+  std::optional<bool> SaveAll() override { return FIde.SaveAll(); }
   int ExpertCount() override { return FIde.Services().ExpertCount(); }
   int AddInNotifierCount() override { return FIde.Services().AddInNotifierCount(); }
   bool HasMenuItem(const std::string& name) override {

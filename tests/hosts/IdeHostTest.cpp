@@ -2,6 +2,10 @@
 // works with it: open the project, View > Comments..., Uncomment, Save All,
 // Re-Comment, Save All, quit; what the tabs and buffers hold and what is on
 // disk at each step, and that the project still builds.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -335,6 +339,88 @@ TEST_F(IdeHostTest, TheCommentsWindowFollowsTheActiveEditorAndTheKeyboard) {
   EXPECT_FALSE(comments->isVisible());
   for (QPushButton* button : comments->findChildren<QPushButton*>())
     EXPECT_FALSE(button->statusTip().isEmpty()) << button->objectName().toStdString();
+}
+
+// --- Beside the scrivlock tool and other programs -----------------------------------
+
+class IdeBesideOthersTest : public IdeHostTest {
+ protected:
+  IdeBesideOthersTest() { FExpectBoxes = true; }
+  // What the IDE said in its error boxes, joined.
+  std::string Said() const {
+    std::string said;
+    for (const TBoxAnswers::TShown& box : FBoxes.Shown()) said += box.Text + "\n";
+    return said;
+  }
+  QTemporaryDir FOutside;
+};
+
+// A name held by anything, a dangling link included, is not given to a new
+// module; and one taken after the module was made is not saved over, nor
+// through: the stripped unit then is not saved either.
+TEST_F(IdeBesideOthersTest, ANewModuleTakesNoHeldNameAndIsNeverSavedOverOne) {
+  CopyExample();
+  const std::string outside = FOutside.filePath("authorized_keys").toStdString();
+  ASSERT_EQ(::symlink(outside.c_str(), Path("Unit1.pas").c_str()), 0);
+  Start();
+  ASSERT_NE(ShowComments(), nullptr);
+  Run("Greeter.pas", "UnCommBtn");
+  ASSERT_TRUE(Buffer("Unit2.pas")) << "the dangling link holds Unit1.pas";
+  const QByteArray greeter = Disk("Greeter.pas");
+  const std::string unit2 = Path("Unit2.pas");
+  ASSERT_EQ(::symlink(outside.c_str(), unit2.c_str()), 0);  // planted after it was named
+  EXPECT_FALSE(FIde->SaveAll());
+  EXPECT_FALSE(QFile::exists(FOutside.filePath("authorized_keys")));
+  EXPECT_EQ(Disk("Greeter.pas"), greeter) << "its comments are in no file on disk";
+  EXPECT_NE(Said().find("exists on disk already"), std::string::npos) << Said();
+
+  ASSERT_EQ(::unlink(unit2.c_str()), 0);
+  Write("Unit2.pas", "unit Unit2; { the tool's }");
+  EXPECT_FALSE(FIde->SaveAll());
+  EXPECT_EQ(Disk("Unit2.pas"), "unit Unit2; { the tool's }");
+  EXPECT_EQ(Disk("Greeter.pas"), greeter);
+}
+
+// The tool re-commented the unit on disk while the IDE held its old text: the
+// IDE does not save over it, and says why.
+TEST_F(IdeBesideOthersTest, AnOutOfDateBufferIsNotSavedOverTheFileOnDisk) {
+  CopyExample();
+  Start();
+  ASSERT_NE(ShowComments(), nullptr);
+  Run("Greeter.pas", "UnCommBtn");
+  Write("Greeter.pas", "unit Greeter; { the tool's } interface implementation end.");
+  EXPECT_FALSE(FIde->SaveAll());
+  EXPECT_EQ(Disk("Greeter.pas"), "unit Greeter; { the tool's } interface implementation end.");
+  EXPECT_NE(Said().find("changed on disk"), std::string::npos) << Said();
+}
+
+// A commenting module that waits for its unit's save is deleted only as it was:
+// a file the tool put at its name meanwhile stays.
+TEST_F(IdeBesideOthersTest, TheDelayedDeleteSparesAnotherFileOfTheModulesName) {
+  UncommentSaveAndReComment();
+  Write("Unit1.pas", "unit Unit1; { another unit's module, made by the tool }");
+  EXPECT_TRUE(Services().Save(Buffer("Greeter.pas")));
+  EXPECT_TRUE(Services().Save(Buffer("Demo.dpr")));
+  EXPECT_EQ(Disk("Unit1.pas"), "unit Unit1; { another unit's module, made by the tool }");
+  EXPECT_NE(Said().find("Not deleted"), std::string::npos) << Said();
+}
+
+// While the tool holds the folder's lock, the IDE writes nothing there.
+TEST_F(IdeBesideOthersTest, ASaveWaitsForTheToolsFolderLock) {
+  CopyExample();
+  const QByteArray greeter = Disk("Greeter.pas");
+  Start();
+  ASSERT_NE(ShowComments(), nullptr);
+  Run("Greeter.pas", "UnCommBtn");
+  const int folder = ::open(FFolder.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  EXPECT_FALSE(FIde->SaveAll());
+  ::close(folder);
+  EXPECT_FALSE(OnDisk("Unit1.pas"));
+  EXPECT_EQ(Disk("Greeter.pas"), greeter);
+  EXPECT_NE(Said().find("gave up waiting"), std::string::npos) << Said();
+  EXPECT_TRUE(FIde->SaveAll()) << "once the lock is free";
+  EXPECT_TRUE(Disk("Unit1.pas").contains(kGreeterComment));
 }
 
 }  // namespace

@@ -60,8 +60,22 @@ const WalkCase kWalks[] = {
      "{ main }// none\r\n(* x *)", Stop::rsNone, 0, 0},
     {"numbers up to 32 bits", "{#2147483648}{#1}{#2}{#3}{#2147483647}", false,
      "{#2147483648}{ main }// none\r\n(* x *)", Stop::rsWrongEndNumber, 2147483647, 4},
-    {"directives are code", "{$I 'a'}(*$X*){#1}{#2}{#3}{#4}", true,
+    {"markers that hold line breaks", "{#1\r\n}{#2}{#3\n\n}{#4}", true,
+     "{ main }// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"a marker holds nothing else", "{#1 }{#1\n }{#1}{#2}{#3}{#4}", true,
+     "{#1 }{#1\n }{ main }// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"directives are kept", "{$I 'a'}(*$X*){#1}{#2}{#3}{#4}", true,
      "{$I 'a'}(*$X*){ main }// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"a directive with an apostrophe added between markers", "{#1}{$note don't ship}{#2}{#3}{#4}",
+     true, "{ main }{$note don't ship}// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"a marker in a directive is put back and does not end it", "{$I {#1} '}{#2}{#3}{#4}", true,
+     "{$I { main } '}// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"a literal ends at its line's end", "s := 'open\r{#1}\n'{#9}'{#2}{#3}{#4}", true,
+     "s := 'open\r{ main }\n'{#9}'// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"asm strings and caret constants", "db \"it's\"{#1}c := ^';{#2}{#3}{#4}", true,
+     "db \"it's\"{ main }c := ^';// none\r\n(* x *)", Stop::rsNone, 0, 0},
+    {"a multi-line literal", "s := '''\n{#9}\n''';{#1}{#2}{#3}{#4}", true,
+     "s := '''\n{#9}\n''';{ main }// none\r\n(* x *)", Stop::rsNone, 0, 0},
 };
 
 TEST(ReCommentTest, PutsEntriesBackAtTheirMarkersOrStops) {
@@ -343,6 +357,11 @@ const std::string kRoundTrips[] = {
     "'{x}''{#0}' (* '{#5}' *)",
     "{'}'{#1}'",
     "{$define D := //} {c} '{#1}' // d\r\n{$I a //{#2}}",
+    "{$warning it's {#1}} s := '{#2}' {c}",
+    "(*$I (* {#1} *) {#2} *) '{#3}' {c}",
+    "s := '''\r\n  {#1} it's\r\n  ''';{c}",
+    "x := ^{#1}{c}",
+    "db \"{#1}",
     // A "//" in a directive, then text that looks like a marker on the same line.
     std::string("\0er closed *c{#2}a (*+\xff\xff*) {$I a //\0er closed *c{#2}a (*+\xff\xff*) "
                 "{$I a // \n/ bg}\r\nc\xb8\xb8\xb8\xb8 cl{# }))",
@@ -350,24 +369,28 @@ const std::string kRoundTrips[] = {
 };
 
 TEST(ReCommentTest, RoundTripsUnitsThatHoldTheDelimitersInside) {
-  for (const std::string& unit : kRoundTrips) {
-    const auto u = Uncomment(unit);
-    ASSERT_TRUE(u.ok) << unit;
-    const auto r = Recomment(u.stripped, u.module);
-    EXPECT_TRUE(r.ok) << unit << ": " << r.stop.Describe();
-    EXPECT_EQ(r.restored, unit);
+  for (const TDialect dialect : {dlDelphi, dlFpc}) {
+    for (const std::string& unit : kRoundTrips) {
+      const auto u = Uncomment(unit, "Unit1.pas", "Unit2", {dialect, false});
+      ASSERT_TRUE(u.ok) << unit;
+      const auto r = Recomment(u.stripped, u.module);
+      EXPECT_TRUE(r.ok) << unit << ": " << r.stop.Describe();
+      EXPECT_EQ(r.restored, unit);
+    }
   }
 }
 
 TEST(ReCommentTest, RoundTripsRandomText) {
   // Text made mostly of the bytes that matter to the scan and the walk.
-  const std::string alphabet = "{}()*/'$#\r\n0123456789 a";
+  const std::string alphabet = "{}()*/'$#\r\n0123456789 a\"^";
   std::mt19937 random(20261210);
   for (int round = 0; round < 40000; ++round) {
     std::string unit(random() % (round % 4 == 0 ? 400 : 120), ' ');
     for (char& c : unit) c = alphabet[random() % alphabet.size()];
     if (!unit.empty() && random() % 8 == 0) unit[random() % unit.size()] = '\0';
-    const auto u = Uncomment(unit);
+    // Every dialect and setting, as the scan differs in each.
+    const TScanOptions options{round % 2 == 0 ? dlDelphi : dlFpc, round % 3 == 0};
+    const auto u = Uncomment(unit, "Unit1.pas", "Unit2", options);
     ASSERT_TRUE(u.ok) << unit;
     const auto r = Recomment(u.stripped, u.module);
     ASSERT_TRUE(r.ok) << unit << ": " << r.stop.Describe();

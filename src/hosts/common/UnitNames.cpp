@@ -1,9 +1,7 @@
 #include "hosts/common/UnitNames.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/FileNames.h"
+#include "os/FileIdentity.h"
 
 namespace scrivlock::hosts {
 
@@ -28,8 +26,7 @@ void NextFreeModuleName(std::string_view folder, const TNameTakenProc& taken,
 }
 
 bool ExistsOnDisk(const std::string& fileName) {
-  std::error_code error;
-  return std::filesystem::exists(fileName, error);
+  return os::NameHeld(fileName);
 }
 
 }  // namespace scrivlock::hosts

@@ -25,8 +25,9 @@ using TNameTakenProc = std::function<bool(const std::string& fileName)>;
 void NextFreeModuleName(std::string_view folder, const TNameTakenProc& taken,
                         std::string& unitIdent, std::string& fileName);
 
-// Whether something of that name exists on disk (exactly that name); false
-// also when the file system cannot tell.
+// Whether any entry on disk holds exactly that name: a file, a folder, or a
+// link, dangling or not (a new file must never be written through one); also
+// true when the file system cannot tell.
 bool ExistsOnDisk(const std::string& fileName);
 
 }  // namespace scrivlock::hosts

@@ -34,6 +34,8 @@
 #include "hosts/common/NotifierList.h"
 #include "hosts/common/UnitNames.h"
 #include "hosts/common/WriterCursor.h"
+#include "os/DurableWrite.h"
+#include "os/FileIdentity.h"
 
 namespace scrivlock::hosts {
 
@@ -80,19 +82,6 @@ bool WriteAll(int fd, const char* data, size_t count) {
   return true;
 }
 
-// False with errno set when the folder cannot be opened or flushed: then a
-// rename into it may not survive a crash, and nothing that relies on it may
-// follow.
-bool FlushFolder(const std::string& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  const bool flushed = ::fsync(dir) == 0;
-  const int saved = errno;
-  ::close(dir);
-  errno = saved;
-  return flushed;
-}
-
 // Opens `fileName` for reading only if it is a regular file (or a link to
 // one): a FIFO or a device would block in open() or read(), a folder reads
 // nothing. -1 with errno set (EINVAL for a file that is not regular) otherwise.
@@ -115,9 +104,12 @@ int OpenForReading(const std::string& fileName) {
   return ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-std::string FolderOf(const std::string& fileName) {
-  const std::string folder(ExtractFilePath(fileName));
-  return folder.empty() ? "." : folder.substr(0, folder.size() - 1);
+using os::FolderOf;
+
+// Each temporary name of this process differs by its serial.
+int NextSerial() {
+  static int serial = 0;
+  return ++serial;
 }
 
 // Starts the transfer of a file's bytes to the disk as they are written, on a
@@ -234,9 +226,9 @@ class TDraft {
     }
 #endif
     if (draft->FDescriptor < 0) {
-      static int serial = 0;
-      const std::string temp = TempNameFor(fileName, ++serial);
-      draft->FDescriptor = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const std::string temp = os::TempNameIn(folder, NextSerial());
+      draft->FDescriptor =
+          ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (draft->FDescriptor < 0) {
         error = SystemError("cannot create", temp);
         return nullptr;
@@ -337,52 +329,38 @@ class TDraft {
     return true;
   }
 
-  // Makes the draft the file: flushed to disk, then given the file's name (a
-  // new file never replaces one that appeared meanwhile; a rewritten one, with
-  // the old one's permissions, replaces it at once), then the folder flushed.
-  bool Place(bool isNew, std::string& error) {
+  // Makes the draft the file: flushed to disk, then given the file's name, and
+  // the folder flushed. A new file is linked into place, which fails when
+  // anything holds the name (a dangling link included); a rewritten one gets
+  // the old one's owner and mode and replaces it only while it is still the
+  // file `original` describes (os/DurableWrite.h).
+  bool Place(bool isNew, const os::TFileIdentity& original, std::string& error) {
     if (FInMemory) {
       error = "a dry run writes nothing: " + FFileName;
       return false;
     }
     if (!isNew) {
       struct stat old {};
-      if (::stat(FFileName.c_str(), &old) == 0) {
-        // Owner and group first: a change of owner clears the set-id bits.
-        // The system lets only some processes give a file away; where it does
-        // not, the group alone may still be kept.
-        if (::fchown(FDescriptor, old.st_uid, old.st_gid) != 0)
-          (void)::fchown(FDescriptor, static_cast<uid_t>(-1), old.st_gid);
-        ::fchmod(FDescriptor, old.st_mode & 07777);
+      if (::lstat(FFileName.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        error = os::MsgChangedOnDisk(FFileName);
+        return false;
       }
+      os::KeepOwnerAndMode(FDescriptor, old);
     }
     if (::fsync(FDescriptor) != 0) return Fail("cannot flush the new text of", error);
     if (isNew) {
-      // Linking fails when the name is taken.
-      if (!LinkTo(FFileName)) {
-        error = SystemError("cannot create", FFileName);
-        return false;
-      }
-    } else {
-      if (FTempName.empty()) {
-        const std::string temp = TempNameFor(FFileName, 0);
-        ::unlink(temp.c_str());  // left by a process of the same number that died
-        if (!LinkTo(temp)) {
-          error = SystemError("cannot create", temp);
-          return false;
-        }
-        FTempName = temp;
-      }
-      if (::rename(FTempName.c_str(), FFileName.c_str()) != 0) {
-        error = SystemError("cannot replace", FFileName);
-        return false;
-      }
+      if (!os::LinkNew(FDescriptor, FTempName, FFileName, error)) return false;
       FTempName.clear();
+      return true;
     }
-    if (!FlushFolder(FolderOf(FFileName))) {
-      error = SystemError("cannot flush the folder of", FFileName);
-      return false;
+    if (FTempName.empty()) {
+      const std::string temp = os::TempNameIn(FolderOf(FFileName), NextSerial());
+      if (::linkat(AT_FDCWD, ProcName().c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return Fail("cannot create a temporary file beside", error);
+      FTempName = temp;
     }
+    if (!os::ReplaceChecked(FTempName, FFileName, original, error)) return false;
+    FTempName.clear();
     return true;
   }
 
@@ -391,21 +369,8 @@ class TDraft {
 
   explicit TDraft(std::string fileName) : FFileName(std::move(fileName)) {}
 
-  static std::string TempNameFor(const std::string& fileName, int serial) {
-    std::string name = FolderOf(fileName) + "/." + std::string(ExtractFileName(fileName)) +
-                       ".scrivlock-" + std::to_string(getpid());
-    if (serial) {
-      name += '-';
-      name += std::to_string(serial);
-    }
-    return name + ".tmp";
-  }
   std::string ProcName() const {
     return "/proc/self/fd/" + std::to_string(FDescriptor);
-  }
-  bool LinkTo(const std::string& name) const {
-    if (!FTempName.empty()) return ::link(FTempName.c_str(), name.c_str()) == 0;
-    return ::linkat(AT_FDCWD, ProcName().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
   bool Flush(std::string& error) {
@@ -442,6 +407,11 @@ struct TFileBuffer {
   bool Modified = false;  // differs from the file
   bool WriterAlive = false;
   TSyntaxHighlighter Highlighter = shPascal;
+  // Resolved once, at the first open: the file the name leads to (a link's
+  // target), and that file's identity then. Later opens and Commit go to that
+  // file, and only while it is still the same file in the same state.
+  std::string Target;
+  os::TFileIdentity Identity;
 };
 using TFileBufferPtr = std::shared_ptr<TFileBuffer>;
 
@@ -456,12 +426,62 @@ struct TFileHost::TState {
   std::vector<TFileBufferPtr> Units;  // listed unit files, then created ones
   std::vector<TSkipped> Skipped;      // unit names that are no regular file
   std::vector<std::string> Claimed;   // names taken by earlier steps of a dry run
-  std::vector<std::string> Deletions;
+  struct TDeletion {
+    std::string FileName;
+    os::TFileIdentity Identity;  // of the name when it was not read
+  };
+  std::vector<TDeletion> Deletions;
   std::vector<TIAddInNotifier*> AddIns;
   std::unique_ptr<TIToolServices, void (*)(TIToolServices*)> Services{nullptr, nullptr};
   std::string WriteError;  // the first failure to write a draft
   int Live = 0;
   std::map<std::string, std::string> ProjectOptions;
+  std::string RealFolder;    // Folder with every link resolved
+  bool FollowLinks = false;  // a unit may be a link that leads out of the project
+
+  // Opens the buffer's file to read it: the first time resolving its name and
+  // noting the file's identity. For a writer (`forWriter`), which starts from
+  // the text read before, only while it is still that file in that state, and
+  // only a regular file (see OpenRegularFile); a change is the host's write
+  // error (errno ESTALE). Else -1 with errno set.
+  int OpenFile(TFileBuffer& buffer, bool forWriter) {
+    if (buffer.Target.empty()) buffer.Target = TFileHost::TargetOf(buffer.FileName);
+    const int fd = forWriter ? OpenRegularFile(buffer.Target) : OpenForReading(buffer.Target);
+    if (fd < 0) return -1;
+    os::TFileIdentity now;
+    if (!os::IdentityOf(fd, now)) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return -1;
+    }
+    if (!buffer.Identity.Known()) {
+      buffer.Identity = now;
+    } else if (forWriter && !now.SameState(buffer.Identity)) {
+      ::close(fd);
+      Failed(os::MsgChangedOnDisk(buffer.FileName));
+      errno = ESTALE;
+      return -1;
+    }
+    return fd;
+  }
+  // Whether a writer may replace the buffer's file: a link that leads out of
+  // the project folder is refused, saying so, unless links may be followed.
+  bool MayRewrite(const TFileBuffer& buffer) const {
+    if (FollowLinks || buffer.Target.empty()) return true;
+    const std::string& target = buffer.Target;
+    if (target.size() > RealFolder.size() &&
+        target.compare(0, RealFolder.size(), RealFolder) == 0 && target[RealFolder.size()] == '/') {
+      return true;
+    }
+    struct stat info {};
+    if (::lstat(buffer.FileName.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::fprintf(stderr,
+                 "%s is a link to %s, outside the project folder %s: refused, nothing written "
+                 "(--follow-links allows it)\n",
+                 buffer.FileName.c_str(), target.c_str(), Folder.c_str());
+    return false;
+  }
 
   // The buffer of exactly that name; failing that, the one name that matches
   // it regardless of letter case (as a user may type it).
@@ -574,7 +594,7 @@ class TFileReader : public TCounted<TIEditReader> {
  private:
   // Reads tell a file that is not regular (ReadAt fails), and TextLength asks.
   bool OpenFile() {
-    if (FDescriptor < 0) FDescriptor = OpenForReading(FBuffer->FileName);
+    if (FDescriptor < 0) FDescriptor = FState.OpenFile(*FBuffer, false);
     return FDescriptor >= 0;
   }
 
@@ -596,14 +616,15 @@ class TFileReader : public TCounted<TIEditReader> {
 // holds the text, the file.
 class TOriginalText {
  public:
-  // False when the buffer's file cannot be opened.
-  bool Open(const TFileBuffer& buffer) {
+  // False when the buffer's file cannot be opened, or is no longer the file
+  // first read, as it was (TState::OpenFile).
+  bool Open(TState& state, TFileBuffer& buffer) {
     FDraft = buffer.Text;
     if (FDraft) {
       FSize = FDraft->Size();
       return true;
     }
-    FDescriptor = OpenRegularFile(buffer.FileName);
+    FDescriptor = state.OpenFile(buffer, true);
     struct stat info {};
     if (FDescriptor < 0 || ::fstat(FDescriptor, &info) != 0) return false;
     FSize = static_cast<size_t>(info.st_size);
@@ -691,10 +712,10 @@ class TFileEditor : public TCounted<TIEditorInterface> {
   TIEditWriter* CreateWriter() override {
     if (FBuffer->WriterAlive) return nullptr;
     TOriginalText original;
-    if (!original.Open(*FBuffer)) return nullptr;
-    // Beside the file itself, where it is a link's target: the draft replaces
-    // the target and the link stays.
-    TDraftPtr draft = FState.OpenDraft(TFileHost::TargetOf(FBuffer->FileName));
+    if (!original.Open(FState, *FBuffer) || !FState.MayRewrite(*FBuffer)) return nullptr;
+    // Beside the file itself, where it is a link's target (resolved once, when
+    // first read): the draft replaces the target and the link stays.
+    TDraftPtr draft = FState.OpenDraft(FBuffer->Created ? FBuffer->FileName : FBuffer->Target);
     if (!draft) return nullptr;
     return new TFileWriter(FState, FBuffer, std::move(original), std::move(draft));
   }
@@ -865,6 +886,7 @@ TFileHost::TFileHost(const std::string& projectPath, TDrafts drafts)
     : FState(std::make_unique<TState>()) {
   FState->Folder = ProjectFolderOf(projectPath);
   FState->Drafts = drafts;
+  FState->RealFolder = TargetOf(FState->Folder);
   FState->Services = {new TFileServices(*FState), &TFileServices::Free};
   DIR* dir = ::opendir(FState->Folder.c_str());
   if (!dir) throw TError(SystemError("cannot read folder", FState->Folder));
@@ -917,8 +939,18 @@ void TFileHost::SetProjectOption(const std::string& name, std::string value) {
   FState->ProjectOptions[name] = std::move(value);
 }
 
+void TFileHost::SetFollowLinks(bool follow) {
+  FState->FollowLinks = follow;
+}
+
 void TFileHost::ScheduleDelete(const std::string& fileName) {
-  FState->Deletions.push_back(fileName);
+  // A file the command read is deleted only as it was read; one it did not,
+  // only as it is now.
+  TState::TDeletion deletion{fileName, {}};
+  const TFileBufferPtr buffer = FState->Find(fileName);
+  if (!buffer || !buffer->Identity.Known() || buffer->Target != fileName)
+    os::IdentityAt(fileName, deletion.Identity);
+  FState->Deletions.push_back(std::move(deletion));
 }
 
 std::vector<TFileHost::TChange> TFileHost::PendingChanges() const {
@@ -929,37 +961,67 @@ std::vector<TFileHost::TChange> TFileHost::PendingChanges() const {
   for (const auto& [key, buffer] : FState->Buffers) {
     if (!buffer->Created && buffer->Modified) changes.push_back({ckRewrite, buffer->FileName});
   }
-  for (const std::string& name : FState->Deletions) changes.push_back({ckDelete, name});
+  for (const TState::TDeletion& deletion : FState->Deletions)
+    changes.push_back({ckDelete, deletion.FileName});
   return changes;
 }
 
+namespace {
+
+// Whether the file a deletion or a rewrite is about is still as it was read;
+// else `error` says so.
+bool StillAsRead(const std::string& name, const os::TFileIdentity& identity, std::string& error) {
+  os::TFileIdentity now;
+  if (identity.Known() && os::IdentityAt(name, now) && now.SameState(identity)) return true;
+  error = os::MsgChangedOnDisk(name);
+  return false;
+}
+
+}  // namespace
+
+// Each rewrite and deletion goes ahead only while its file is as the command
+// read it: all are checked before anything is written, and each again right
+// before its rename or delete.
 bool TFileHost::Commit(std::string* error) {
   const std::vector<TChange> changes = PendingChanges();
+  std::string failure;
+  auto fail = [&] {
+    if (error) *error = failure;
+    return false;
+  };
+  // What a deletion checks: the buffer's file as read, or the name as it was
+  // when the deletion was scheduled.
+  auto deletionIdentity = [&](const TState::TDeletion& deletion) {
+    const TFileBufferPtr buffer = FState->Find(deletion.FileName);
+    return deletion.Identity.Known() || !buffer ? deletion.Identity : buffer->Identity;
+  };
   for (const TChange& change : changes) {
-    if (change.Kind == ckDelete) {
-      if (::unlink(change.FileName.c_str()) != 0 && errno != ENOENT) {
-        if (error) *error = SystemError("cannot delete", change.FileName);
-        return false;
-      }
-      if (!FlushFolder(FolderOf(change.FileName))) {
-        if (error) *error = SystemError("cannot flush the folder of", change.FileName);
-        return false;
-      }
-      continue;
-    }
+    if (change.Kind != ckRewrite) continue;
+    const TFileBufferPtr buffer = FState->Find(change.FileName);
+    if (!StillAsRead(buffer->Target, buffer->Identity, failure)) return fail();
+  }
+  for (const TState::TDeletion& deletion : FState->Deletions) {
+    os::TFileIdentity now;
+    if (!os::IdentityAt(deletion.FileName, now) && errno == ENOENT) continue;
+    if (!StillAsRead(deletion.FileName, deletionIdentity(deletion), failure)) return fail();
+  }
+  for (const TChange& change : changes) {
+    if (change.Kind == ckDelete) continue;
     TFileBufferPtr buffer = FState->Find(change.FileName);
     // A created or modified buffer holds its text in a draft.
-    std::string failure;
-    if (!buffer->Text->Place(change.Kind == ckCreate, failure)) {
-      if (error) *error = failure;
-      return false;
-    }
+    if (!buffer->Text->Place(change.Kind == ckCreate, buffer->Identity, failure)) return fail();
     // The file holds the text now.
     buffer->Text.reset();
     buffer->Created = false;
     buffer->Modified = false;
+    buffer->Target.clear();
+    buffer->Identity = {};
   }
-  FState->Deletions.clear();
+  while (!FState->Deletions.empty()) {
+    const TState::TDeletion& deletion = FState->Deletions.front();
+    if (!os::RemoveChecked(deletion.FileName, deletionIdentity(deletion), failure)) return fail();
+    FState->Deletions.erase(FState->Deletions.begin());
+  }
   return true;
 }
 
@@ -979,40 +1041,13 @@ void TFileHost::ClaimName(const std::string& fileName) {
   FState->Claimed.push_back(fileName);
 }
 
-namespace {
-
-// The process number in a draft's name (TDraft::TempNameFor):
-// ".<file>.scrivlock-<pid>[-<serial>].tmp"; 0 when `name` is none.
-pid_t DraftOwner(std::string_view name) {
-  static constexpr std::string_view kMark = ".scrivlock-", kEnd = ".tmp";
-  if (name.size() < 2 || name.front() != '.' || name.size() < kEnd.size() ||
-      name.substr(name.size() - kEnd.size()) != kEnd) {
-    return 0;
-  }
-  const size_t mark = name.rfind(kMark);
-  if (mark == std::string_view::npos || mark == 0) return 0;
-  std::string_view rest = name.substr(mark + kMark.size());
-  rest.remove_suffix(kEnd.size());
-  const std::string_view pid = rest.substr(0, rest.find('-'));
-  const std::string_view serial =
-      pid.size() < rest.size() ? rest.substr(pid.size() + 1) : std::string_view("0");
-  auto allDigits = [](std::string_view digits) {
-    return !digits.empty() && digits.size() <= 9 &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (!allDigits(pid) || !allDigits(serial)) return 0;
-  return static_cast<pid_t>(std::stol(std::string(pid)));
-}
-
-}  // namespace
-
 std::vector<std::string> TFileHost::RemoveLeftovers(const std::string& folder) {
   std::vector<std::string> removed;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return removed;
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
-    const pid_t owner = DraftOwner(entry->d_name);
+    const pid_t owner = os::TempNameOwner(entry->d_name);
     // Only a process that is gone: a live one may be writing it now.
     if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
       names.emplace_back(entry->d_name);
@@ -1027,38 +1062,6 @@ std::vector<std::string> TFileHost::RemoveLeftovers(const std::string& folder) {
     }
   }
   return removed;
-}
-
-TFolderLock::TFolderLock(const std::string& folder, double timeoutSeconds,
-                         const std::function<void()>& onWait) {
-  FDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (FDescriptor < 0) throw TError(SystemError("cannot open folder", folder));
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  bool waiting = false;
-  while (::flock(FDescriptor, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      const std::string message = SystemError("cannot lock folder", folder);
-      ::close(FDescriptor);
-      throw TError(message);
-    }
-    if (!waiting && onWait) onWait();
-    waiting = true;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(FDescriptor);
-      throw TLockTimeout(folder);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-TLockTimeout::TLockTimeout(const std::string& folder)
-    : TError("gave up waiting for folder " + folder + ": another process still holds its lock"),
-      Folder(folder) {}
-
-TFolderLock::~TFolderLock() {
-  if (FDescriptor >= 0) ::close(FDescriptor);
 }
 
 }  // namespace scrivlock::hosts

@@ -38,6 +38,7 @@
 
 #include "base/Error.h"
 #include "hostintf/ToolIntf.h"
+#include "os/FolderLock.h"
 
 namespace scrivlock::hosts {
 
@@ -94,17 +95,26 @@ class TFileHost {
   // that no longer exist go). Returns their full names.
   static std::vector<std::string> RemoveLeftovers(const std::string& folder);
 
-  // Deletion of a file at Commit, after every write.
+  // Deletion of a file at Commit, after every write, only while the file is as
+  // the command read it (or, one it did not read, as it is now).
   void ScheduleDelete(const std::string& fileName);
+  // Whether a unit that is a symbolic link leading out of the project folder
+  // may be rewritten (its target is); refused by default, with a message on
+  // stderr naming the target. A link inside the project folder is followed.
+  void SetFollowLinks(bool follow);
   // What the services' GetProjectOption answers for `name` (hostintf's
   // kOption...); the project mode comes from a Lazarus project beside the unit.
   void SetProjectOption(const std::string& name, std::string value);
   // What Commit would do, in its order.
   std::vector<TChange> PendingChanges() const;
-  // Saves the pending changes in the order above and forgets them. On the
-  // first failure stops and returns false with `error` naming the file and the
-  // reason; what was saved before stays saved, the rest stays pending, and its
-  // temporary files go with the host.
+  // Saves the pending changes in the order above and forgets them. A file
+  // rewritten or deleted must still be the file the command read, unchanged
+  // (same device and inode, size and modification time): every such file is
+  // checked before anything is written, and again right before its rename or
+  // delete; a new file never takes a name that anything holds, a dangling
+  // link included. On the first failure stops and returns false with `error` naming the file and
+  // the reason; what was saved before stays saved, the rest stays pending, and its temporary files
+  // go with the host.
   bool Commit(std::string* error);
 
   // The first failure to write a draft, naming the file and the reason; empty
@@ -120,29 +130,9 @@ class TFileHost {
   std::unique_ptr<TState> FState;
 };
 
-// Gave up waiting for a folder's lock.
-class TLockTimeout : public TError {
- public:
-  explicit TLockTimeout(const std::string& folder);
-  std::string Folder;
-};
-
-// An advisory lock (flock) on a folder whose files a process writes, held for
-// the object's life. Runs that write in several folders take their locks in
-// one order (sorted by name), so that two of them cannot wait on each other.
-class TFolderLock {
- public:
-  // Waits while another process holds the lock, calling `onWait` once when it
-  // starts to, and throws TLockTimeout after `timeoutSeconds`. Throws TError
-  // when the folder cannot be opened or locked.
-  TFolderLock(const std::string& folder, double timeoutSeconds,
-              const std::function<void()>& onWait = {});
-  ~TFolderLock();
-  TFolderLock(const TFolderLock&) = delete;
-  TFolderLock& operator=(const TFolderLock&) = delete;
-
- private:
-  int FDescriptor = -1;
-};
+// The folder locks moved to the system seam; these names stay for callers.
+using TLockTimeout = os::TLockTimeout;
+using TFolderLock = os::TFolderLock;
+using TFolderLocks = os::TFolderLocks;
 
 }  // namespace scrivlock::hosts

@@ -4,17 +4,14 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <functional>
-#include <iterator>
 #include <utility>
 
 #include "base/ByteStream.h"
@@ -26,6 +23,9 @@
 #include "hosts/common/UnitNames.h"
 #include "hosts/common/WriterCursor.h"
 #include "hosts/ide/IdeEditor.h"
+#include "os/DurableWrite.h"
+#include "os/FileIdentity.h"
+#include "os/FolderLock.h"
 
 namespace scrivlock::hosts::ide {
 
@@ -33,24 +33,47 @@ using namespace hostintf;
 
 namespace {
 
-QString QtName(const std::string& fileName) {
-  return QFile::decodeName(QByteArray::fromStdString(fileName));
+// Reads a file's bytes, and the identity of the file they came from.
+bool ReadFile(const std::string& fileName, std::string& bytes, os::TFileIdentity& identity) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool read = os::IdentityOf(fd, identity);
+  bytes.clear();
+  char chunk[65536];
+  while (read) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read = n == 0;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return read;
 }
 
-bool ReadFile(const std::string& fileName, std::string& bytes) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The identity of the file a name leads to now (through a link, as a save
+// replaces a link's target); unknown when there is none.
+os::TFileIdentity IdentityNow(const std::string& fileName) {
+  os::TFileIdentity identity;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    os::IdentityOf(fd, identity);
+    ::close(fd);
+  }
+  return identity;
 }
 
-// Flushes a folder's entries: the renames made in it reach the disk before
-// what comes next.
-void SyncFolder(const std::string& folder) {
-  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (descriptor < 0) return;
-  ::fsync(descriptor);
-  ::close(descriptor);
+// The folders a save of `fileName` writes in: its own and, for a link, its
+// target's.
+std::vector<std::string> FoldersOf(const std::string& fileName) {
+  std::vector<std::string> folders{os::FolderOf(fileName)};
+  if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+    folders.push_back(os::FolderOf(real));
+    std::free(real);
+  }
+  return folders;
 }
 
 std::string NameOf(const std::string& fileName) {
@@ -320,7 +343,7 @@ bool TIdeServices::Load(const TIdeBufferPtr& buffer) {
   if (!buffer || buffer->Gone) return false;
   if (buffer->Loaded()) return true;
   std::string bytes;
-  if (!ReadFile(buffer->FileName, bytes)) return false;
+  if (!ReadFile(buffer->FileName, bytes, buffer->OnDisk)) return false;
   buffer->Disk = std::move(bytes);
   return true;
 }
@@ -378,6 +401,8 @@ void TIdeServices::OpenProject(const std::string& projectFile, const std::string
   FSite.OpenEditor(FProject, projectText, false);
   // A project made for a folder exists only here until it is saved.
   FProject->MarkedModified = !ExistsOnDisk(projectFile);
+  FProject->New = FProject->MarkedModified;
+  if (!FProject->New) FProject->OnDisk = IdentityNow(projectFile);
   for (const std::string& unit : units)
     if (!Find(unit)) FUnits.push_back(AddBuffer(unit, false));
   FSite.ProjectChanged();
@@ -457,13 +482,39 @@ bool TIdeServices::EditUses(const std::string& unitFile, bool add) {
 bool TIdeServices::Save(const TIdeBufferPtr& buffer) {
   if (!buffer || buffer->Gone || !Load(buffer)) return false;
   const std::string_view bytes = buffer->Bytes();
-  // Written aside, flushed and renamed over the file: the file is whole,
-  // old or new, whenever the program stops.
-  QSaveFile file(QtName(buffer->FileName));
-  const auto size = static_cast<qint64>(bytes.size());
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size ||
-      !file.commit()) {
-    FSite.ReportError("Cannot write " + buffer->FileName + ": " + file.errorString().toStdString());
+  // Under the lock the scrivlock tool takes: neither writes while the other does.
+  std::string error;
+  try {
+    const os::TFolderLocks locks(FoldersOf(buffer->FileName), kLockSeconds);
+    os::TFileIdentity written;
+    bool saved;
+    if (buffer->New || (!buffer->OnDisk.Known() && !ExistsOnDisk(buffer->FileName))) {
+      // Never over a file another program made meanwhile, nor through a link.
+      saved = os::WriteNewFile(buffer->FileName, bytes, error, &written);
+      if (!saved && ExistsOnDisk(buffer->FileName)) {
+        error = buffer->FileName +
+                " exists on disk already: another program made it since this one was created "
+                "here. It was left as it is; save this one under another name (File > Save As).";
+      }
+    } else {
+      const os::TFileIdentity expected =
+          buffer->OnDisk.Known() ? buffer->OnDisk : IdentityNow(buffer->FileName);
+      saved = os::ReplaceFile(buffer->FileName, bytes, expected, error, &written);
+      if (!saved && !IdentityNow(buffer->FileName).SameState(expected)) {
+        error = buffer->FileName +
+                " changed on disk since it was opened here (another program wrote it). It was "
+                "not overwritten: close its tab and open it again to see the file as it is, or "
+                "save this text under another name (File > Save As).";
+      }
+    }
+    if (!saved) {
+      FSite.ReportError(error);
+      return false;
+    }
+    buffer->OnDisk = written;
+    buffer->New = false;
+  } catch (const std::exception& e) {
+    FSite.ReportError("Cannot write " + buffer->FileName + ": " + e.what());
     return false;
   }
   if (buffer->Editor) buffer->Editor->setModified(false);
@@ -492,9 +543,18 @@ void TIdeServices::SettleDeletions(const TIdeBufferPtr& saved) {
       ++it;
       continue;
     }
-    SyncFolder(std::string(ExtractFilePath(it->ModuleFile)));
-    if (std::remove(it->ModuleFile.c_str()) != 0 && errno != ENOENT) {
-      FSite.ShowStatus("Cannot delete " + it->ModuleFile + ".");
+    std::string error;
+    bool removed;
+    try {
+      const os::TFolderLocks locks(FoldersOf(it->ModuleFile), kLockSeconds);
+      removed = os::RemoveChecked(it->ModuleFile, it->ModuleIdentity, error);
+    } catch (const std::exception& e) {
+      removed = false;
+      error = e.what();
+    }
+    if (!removed) {
+      // Another program's file of that name, or the module edited since: kept.
+      FSite.ReportError("Not deleted: " + error);
     } else {
       FSite.ShowStatus("Deleted " + NameOf(it->ModuleFile) + ": its comments are back in " +
                        NameOf(it->UnitFile) + ".");
@@ -516,8 +576,13 @@ bool TIdeServices::SaveAs(const TIdeBufferPtr& buffer, const std::string& newNam
     return false;
   }
   const std::string oldName = std::exchange(buffer->FileName, newName);
+  // Another file: replaced as it is now (the dialog asked), or created.
+  const os::TFileIdentity oldIdentity = std::exchange(buffer->OnDisk, {});
+  const bool wasNew = std::exchange(buffer->New, false);
   if (!Save(buffer)) {
     buffer->FileName = oldName;
+    buffer->OnDisk = oldIdentity;
+    buffer->New = wasNew;
     return false;
   }
   FSite.ProjectChanged();
@@ -595,10 +660,12 @@ TIModuleInterface* TIdeServices::CreateModuleEx(
       (!HasCreateFlag(createFlags, cmUnNamed) || !GetNewModuleName(ident, fileName))) {
     return nullptr;
   }
-  if (Find(fileName)) return nullptr;
+  // A name held on disk, by a file or a link, is not a new module's.
+  if (Find(fileName) || ExistsOnDisk(fileName)) return nullptr;
   const bool addToProject = HasCreateFlag(createFlags, cmAddToProject) && FProject;
 
   TIdeBufferPtr buffer = AddBuffer(fileName, false);
+  buffer->New = true;
   (addToProject ? FUnits : FOthers).push_back(buffer);
   FSite.OpenEditor(buffer, NewModuleText(source, createFlags, fileName),
                    HasCreateFlag(createFlags, cmShowSource));
@@ -630,7 +697,14 @@ void TIdeServices::RaiseException(const std::string& message) {
 }
 
 bool TIdeServices::DeleteModuleFile(const std::string& fileName) {
+  // The module's file as it is now, when it is the one read or saved here, or
+  // none was: only that file is deleted, now or later.
+  os::TFileIdentity identity = IdentityNow(fileName);
   if (const TIdeBufferPtr module = Find(fileName); module && !module->IsProject) {
+    if (module->OnDisk.Known() && !module->OnDisk.SameState(identity)) {
+      FSite.ReportError("Not deleted: " + os::MsgChangedOnDisk(fileName));
+      identity = {};
+    }
     if (!RemoveFromProject(module->FileName)) {
       if (module->Editor) FSite.CloseEditor(module);
       module->Gone = true;
@@ -641,8 +715,19 @@ bool TIdeServices::DeleteModuleFile(const std::string& fileName) {
   TIdeBufferPtr unit = FLastRewritten.lock();
   if (unit && (unit->Gone || !unit->Modified())) unit.reset();
   const bool projectWaits = FProject && FProject->Modified();
-  if (!unit && !projectWaits) return std::remove(fileName.c_str()) == 0;
-  FPendingDeletions.push_back({fileName, unit, unit ? unit->FileName : std::string(),
+  if (!identity.Known()) return false;
+  if (!unit && !projectWaits) {
+    std::string error;
+    try {
+      const os::TFolderLocks locks(FoldersOf(fileName), kLockSeconds);
+      if (os::RemoveChecked(fileName, identity, error)) return true;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    FSite.ReportError("Not deleted: " + error);
+    return false;
+  }
+  FPendingDeletions.push_back({fileName, identity, unit, unit ? unit->FileName : std::string(),
                                unit ? FLastRewrittenFrom : 0, !unit, !projectWaits});
   std::string waits = unit ? NameOf(unit->FileName) : std::string();
   if (projectWaits) waits += (unit ? " and " : "") + NameOf(FProject->FileName);

@@ -9,8 +9,12 @@
 // reads and writes exactly those bytes. While a tab shows the file, the text
 // lives in its editor (IdeEditor.h); otherwise the host interface reads the
 // file from disk when it asks, and a writer that changes the text opens a tab
-// for it, so that nothing unsaved is out of sight. Saving writes the bytes
-// aside, flushes them and renames them over the file (QSaveFile).
+// for it, so that nothing unsaved is out of sight. Saving is the durable write
+// of os/DurableWrite.h under the folder's lock (os/FolderLock.h), the one the
+// scrivlock tool takes: a file is replaced only while it is still the file
+// read or last saved, unchanged, and a new module is created exclusively, so
+// that the IDE never overwrites what another program (the tool) wrote
+// meanwhile; it says so instead, and the buffer stays unsaved.
 //
 // The project file. A unit that joins or leaves the project joins or leaves
 // the project file's uses clause too (hosts/common/ProjectUses.h), in the
@@ -22,7 +26,8 @@
 // where the comments are on disk, so neither a discard nor a crash loses them.
 // A restored unit whose tab is closed unsaved, or that is saved as it was
 // before Re-Comment (the restoration undone), brings the module back into the
-// project instead. The restored unit is the buffer a writer changed last.
+// project instead. The restored unit is the buffer a writer changed last. The
+// module's file is deleted only while it is the file it was at Re-Comment.
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -38,6 +43,7 @@
 #include "hostintf/ToolIntf.h"
 #include "hosts/common/ExpertLoader.h"
 #include "hosts/common/GuardedCall.h"
+#include "os/FileIdentity.h"
 
 class QMenuBar;
 
@@ -56,6 +62,9 @@ struct TIdeBuffer {
   std::vector<hostintf::TIModuleNotifier*> Notifiers;
   bool Gone = false;     // dropped by the host; its module objects answer nothing
   bool Writing = false;  // a writer is alive (one at a time)
+  // The file as last read or saved here; unknown for a file not on disk yet.
+  os::TFileIdentity OnDisk;
+  bool New = false;  // made here (CreateModuleEx): its first save creates the file
 
   bool Loaded() const { return Editor || Disk; }
   // The text; empty when not loaded. Valid until the text changes.
@@ -108,7 +117,10 @@ class TIdeServices : public hostintf::TIToolServices {
   // then ncModuleDeleted to its notifiers) and closes its editor.
   bool RemoveFromProject(const std::string& fileName);
   // Writes the buffer to its file and fires ncAfterSave; false (with a report)
-  // when writing fails. Then deletes the commenting modules that waited for it.
+  // when writing fails, when another program changed the file since it was
+  // read or saved here, or made a file of a new module's name, and when the
+  // folder's lock stays taken (kLockSeconds). Then deletes the commenting modules that waited for
+  // it.
   bool Save(const TIdeBufferPtr& buffer);
   // Renames a buffer's file (as "save as"), saves it and fires ncModuleRenamed
   // to its notifiers and to the project's.
@@ -129,13 +141,18 @@ class TIdeServices : public hostintf::TIToolServices {
   // project file to be saved before it is deleted.
   struct TPendingDeletion {
     std::string ModuleFile;
-    std::weak_ptr<TIdeBuffer> Unit;  // expired or null: none to wait for
+    os::TFileIdentity ModuleIdentity;  // the module's file at Re-Comment
+    std::weak_ptr<TIdeBuffer> Unit;    // expired or null: none to wait for
     std::string UnitFile;
     size_t FormerText = 0;  // hash of the unit's text before Re-Comment rewrote it
     bool UnitSaved = false;
     bool ProjectSaved = false;
   };
   const std::vector<TPendingDeletion>& PendingDeletions() const { return FPendingDeletions; }
+
+  // How long a save waits for another program (the scrivlock tool) working in
+  // the same folder.
+  static constexpr double kLockSeconds = 5;
 
   // --- Experts (hosts/common/ExpertLoader.h) ----------------------------------
   // Loads a plug-in and calls its entry point; false with `error` filled.

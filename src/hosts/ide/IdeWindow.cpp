@@ -499,10 +499,17 @@ bool TIdeWindow::SaveAll() {
   std::vector<TIdeBufferPtr> modified;
   for (const TIdeBufferPtr& buffer : FServices->Buffers())
     if (buffer->Modified() && !buffer->IsProject) modified.push_back(buffer);
-  // The project last, as an IDE does: it names what the others are.
+  // New files first, as the scrivlock tool does: a commenting module is on
+  // disk before its stripped unit is, and when it cannot be, nothing else is
+  // saved. The project last, as an IDE does: it names what the others are.
+  std::stable_partition(modified.begin(), modified.end(),
+                        [](const TIdeBufferPtr& buffer) { return buffer->New; });
   const TIdeBufferPtr project = FServices->Project();
   bool all = true;
-  for (const TIdeBufferPtr& buffer : modified) all = SaveBuffer(buffer) && all;
+  for (const TIdeBufferPtr& buffer : modified) {
+    all = SaveBuffer(buffer) && all;
+    if (!all && buffer->New) return false;
+  }
   if (project && project->Modified()) all = SaveBuffer(project) && all;
   return all;
 }
