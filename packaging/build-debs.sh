@@ -14,7 +14,7 @@ src=$out/src/scrivlock-$version
 
 rm -rf "$out/src"
 mkdir -p "$src"
-tar -C "$here" --exclude=./.git --exclude='./build*' --exclude=./fuzz-corpora -cf - . |
+tar -C "$here" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./fuzz-corpora -cf - . |
   tar -C "$src" -xf -
 rm -rf "$src/debian"
 cp -R "$here/packaging/debian" "$src/debian"

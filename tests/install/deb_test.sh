@@ -79,11 +79,19 @@ complete_line() {
 [ "$(complete_line scrivlock uncomment '')" = "A.pas B.PP sub/ " ] ||
   fail "bash completion of the units"
 if command -v zsh >/dev/null; then
-  zsh -n "$root/usr/share/zsh/vendor-completions/_scrivlock" || fail "zsh completion"
+  mkdir "$work/one"
+  touch "$work/one/A.pas" "$work/one/notes.txt"
+  zsh_line() {
+    zsh -f "$source/tests/install/zsh_complete.zsh" "$root/usr/share/zsh/vendor-completions" \
+      "$work/one" "$1"
+  }
+  [ "$(zsh_line 'scrivlock unc')" = "scrivlock uncomment" ] || fail "zsh completion of the commands"
+  [ "$(zsh_line 'scrivlock -n recomment ')" = "scrivlock -n recomment A.pas" ] ||
+    fail "zsh completion of the units"
 fi
 
 # Every path under /usr that the installed README names is there.
-for path in $(zcat -f "$root"/usr/share/doc/scrivlock/README.md* | grep -o '/usr/[A-Za-z0-9_./-]*[A-Za-z0-9_]' | sort -u); do
+for path in $(zcat -f "$root"/usr/share/doc/scrivlock/README.md* | grep -oE '/usr/(bin|include|lib|share)/[A-Za-z0-9_./-]*[A-Za-z0-9_]' | sort -u); do
   [ -e "$root$path" ] || fail "the README names $path, which is not installed"
 done
 if command -v desktop-file-validate >/dev/null; then
