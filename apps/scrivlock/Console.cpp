@@ -45,9 +45,14 @@ void TConsole::Message(const std::string& text) {
   std::cerr << PlainLineFeeds(text) << "\n" << std::flush;
 }
 
-void TConsole::Result(const std::string& line) {
+void TConsole::Result(const std::string& line, bool flush) {
   ClearProgress();
-  std::cout << line << "\n" << std::flush;
+  std::cout << line << "\n";
+  if (flush) std::cout.flush();
+}
+
+void TConsole::Flush() {
+  std::cout.flush();
 }
 
 void TConsole::Progress(size_t done, size_t total, const std::string& folder) {

@@ -21,8 +21,10 @@ class TConsole {
 
   // `text` on stderr, CR LF turned into LF, ending in one LF.
   void Message(const std::string& text);
-  // `line` and an LF on stdout, flushed.
-  void Result(const std::string& line);
+  // `line` and an LF on stdout, flushed unless told otherwise (a listing of
+  // many lines is flushed when it is done).
+  void Result(const std::string& line, bool flush = true);
+  void Flush();
   // The run has `total` units; `done` of them are done, and the next is in `folder`.
   void Progress(size_t done, size_t total, const std::string& folder);
   // Counts one result of a unit ("uncommented", "refused", ...) for the summary.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "RunServices.h"
 #include "Selection.h"
 #include "base/FileNames.h"
 #include "commands/Commands.h"
@@ -239,6 +240,7 @@ class TProjectRun {
     if (FOptions.DryRun && FHost->WriteError().empty()) return;
     if (FHost->PendingChanges().empty() && FHost->WriteError().empty()) return;
     FScope.reset();
+    FServices.reset();
     FHost.reset();
     Open();
   }
@@ -249,7 +251,8 @@ class TProjectRun {
         FFolder, FOptions.DryRun ? TFileHost::dsMemory : TFileHost::dsUnnamed);
     FHost->SetProjectOption(hostintf::kOptionDialect, FOptions.Dialect);
     FHost->SetProjectOption(hostintf::kOptionKeepLines, FOptions.KeepLines ? "on" : "off");
-    FScope.emplace(FHost->ToolServices());
+    FServices = std::make_unique<app::TRunServices>(*FHost->ToolServices());
+    FScope.emplace(FServices.get());
     FListed = FHost->UnitFiles();
     FUnits.Clear();
     for (const std::string& name : FListed) FUnits.Add(name);
@@ -260,6 +263,7 @@ class TProjectRun {
   std::string FFolder;
   const TOptions& FOptions;
   std::unique_ptr<TFileHost> FHost;
+  std::unique_ptr<app::TRunServices> FServices;
   std::optional<hostintf::TToolServicesScope> FScope;
   std::vector<std::string> FListed;
   commands::TUnitFileList FUnits;
@@ -521,14 +525,14 @@ int StatusOf(const app::TSelectedFolder& selected, TStatusForm form) {
   auto tell = [&](const std::string& file, const TUnitState& state) {
     if (form == sfPeople) {
       const std::string name(NameOf(file));
-      Console->Result("  " + name + std::string(width + 2 - name.size(), ' ') + state.Prose);
+      Console->Result("  " + name + std::string(width + 2 - name.size(), ' ') + state.Prose, false);
     } else if (form == sfPorcelain) {
       std::string line = state.State + "\t" + Display(file);
       for (const std::string& related : state.Related)
         line += "\t" + (state.State == "skipped" ? related : Display(related));
-      Console->Result(line);
+      Console->Result(line, false);
     } else if (state.State != "commented" && state.State != "skipped") {
-      Console->Result(Display(file) + ": " + state.State);
+      Console->Result(Display(file) + ": " + state.State, false);
       worst = std::max<int>(worst, ecRefused);
     }
   };
@@ -536,6 +540,7 @@ int StatusOf(const app::TSelectedFolder& selected, TStatusForm form) {
   for (const TFileHost::TSkipped* skip : skipped) {
     tell(skip->FileName, {"skipped", {skip->Kind}, "skipped: " + skip->Kind});
   }
+  Console->Flush();
   return worst;
 }
 

@@ -15,6 +15,7 @@ shift 2 2>/dev/null || shift $#
 sizes=${*:-100 20000 100000}
 base=${SCRIVLOCK_BASELINE:-}
 [ -x "$tool" ] || { echo "folder_size.sh: no scrivlock at $tool" >&2; exit 2; }
+tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 
 shm=/dev/shm
 [ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}

@@ -38,10 +38,10 @@ std::string TModuleIndex::OwnerOf(std::string_view head) {
 }
 
 void TModuleIndex::Reread(const std::string& fileName) {
-  TByteStream head;
-  ReadModuleHead(fileName, &head);
+  FHead.Clear();
+  ReadModuleHead(fileName, &FHead);
   Forget(fileName);
-  if (std::string owner = OwnerOf(head.View()); !owner.empty()) Note(fileName, owner);
+  if (std::string owner = OwnerOf(FHead.View()); !owner.empty()) Note(fileName, owner);
 }
 
 void TModuleIndex::Note(const std::string& fileName, const std::string& unitName) {

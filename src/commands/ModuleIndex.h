@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ByteStream.h"
 #include "commands/UnitFileList.h"
 
 namespace scrivlock::commands {
@@ -43,6 +44,7 @@ class TModuleIndex {
  private:
   std::unordered_map<std::string, std::vector<std::string>> FModules;  // unit name -> modules
   std::unordered_map<std::string, std::string> FOwners;                // module -> unit name
+  TByteStream FHead;  // the head being read, kept for the next
 };
 
 }  // namespace scrivlock::commands
