@@ -69,7 +69,7 @@ class TBuilder {
 bool Skipped(std::string_view name) {
   if (name.empty() || name.front() == '.') return true;
   return std::any_of(std::begin(kSkippedFolders), std::end(kSkippedFolders),
-                     [&](const char* skipped) { return SameText(name, skipped); });
+                     [&](const char* skipped) { return name == skipped; });
 }
 
 // Adds `folder` and, sorted by name, the folders under it that a walk enters.

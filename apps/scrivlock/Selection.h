@@ -24,7 +24,8 @@ struct TSelection {
 };
 
 // Build output and backups, as Lazarus lays them out, which a walk of a tree
-// does not enter (nor hidden folders, nor links to folders).
+// does not enter (nor hidden folders, nor links to folders). Lazarus names
+// them in lower case; "Lib" is a folder of sources.
 inline constexpr const char* kSkippedFolders[] = {"lib", "backup"};
 
 struct TSelectOptions {

@@ -436,7 +436,7 @@ struct TUnitState {
 // A path as status and check print it: relative to the current folder when it
 // lies beneath it, else absolute.
 std::string Display(const std::string& path) {
-  static const std::string here = TFileHost::FullFileName(".");
+  static const std::string here = TFileHost::ProjectFolderOf(".");
   if (here.size() > 1 && path.size() > here.size() + 1 && path.compare(0, here.size(), here) == 0 &&
       path[here.size()] == '/') {
     return path.substr(here.size() + 1);
@@ -467,6 +467,12 @@ TUnitState StateOf(const std::string& file, const std::set<std::string>& names,
   const std::vector<std::string>& modules = index.ModulesOf(NameOf(file));
   if (modules.empty()) return {"commented", {}, "commented"};
   if (modules.size() == 1) {
+    // Its module is a left-over when the unit holds none of its markers.
+    TByteStream text;
+    if (commands::ReadModuleText(file, &text, commands::clWhole) > 0 &&
+        !source::HoldsMarker(text.View())) {
+      return {"commented", {}, "commented (" + std::string(NameOf(modules[0])) + " is stale)"};
+    }
     return {"uncommented", modules, "uncommented, comments in " + std::string(NameOf(modules[0]))};
   }
   std::string prose = "uncommented, " + std::to_string(modules.size()) + " commenting modules:";
@@ -521,7 +527,8 @@ int StatusOf(const app::TSelectedFolder& selected, TStatusForm form) {
   for (const std::string& file : chosen) width = std::max(width, NameOf(file).size());
   for (const TFileHost::TSkipped* skip : skipped)
     width = std::max(width, NameOf(skip->FileName).size());
-  if (form == sfPeople) Console->Result(host.Folder());
+  if (form == sfPeople && !(chosen.empty() && skipped.empty() && !selected.All))
+    Console->Result(host.Folder(), false);
   auto tell = [&](const std::string& file, const TUnitState& state) {
     if (form == sfPeople) {
       const std::string name(NameOf(file));
@@ -709,8 +716,12 @@ int main(int argc, char** argv) {
 
   // --help prints and succeeds; a command line the tool cannot take is an
   // error, with the status the help gives for one.
+  // "-0" reads as a negative number, which a command's paths would take.
+  std::vector<std::string> arguments;
+  for (int i = argc - 1; i >= 1; --i)
+    arguments.emplace_back(std::string_view(argv[i]) == "-0" ? "--null" : argv[i]);
   try {
-    app.parse(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;
   }
