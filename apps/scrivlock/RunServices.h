@@ -1,23 +1,37 @@
 // TRunServices: the file host's services as one run of the tool sees them.
-// Everything goes to the host, but for the project mode of a folder (read
-// from the Lazarus project in it), which is looked up once per folder and run:
-// the host lists the folder for it on every call, and in a folder of many
-// units that listing cost more than the command itself. The run holds the
-// folder's lock, so no run of ours changes the project meanwhile.
+// Everything goes to the host but for two answers that the host works out
+// anew on every call, at a cost that grows with the folder, and that cannot
+// change while the run holds the folder's lock:
+//   - the project mode of a folder (read from the Lazarus project in it; the
+//     host lists the folder for it), looked up once per folder;
+//   - the name of the next new unit: the first UnitN.pas (N = 1, 2, ...) that
+//     neither it nor UnitN.pp takes, in any letter case, among the folder's
+//     units and the units the run created, nor exists on disk. Names are only
+//     ever taken during a run, so the search goes on from the last answer.
+//     A new unshown module is created under that name.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/FileNames.h"
 #include "hostintf/ToolIntf.h"
+#include "hosts/common/NewModule.h"
+#include "hosts/common/UnitNames.h"
 
 namespace scrivlock::app {
 
 class TRunServices : public hostintf::TIToolServices {
  public:
-  // `host` must outlive this object.
-  explicit TRunServices(hostintf::TIToolServices& host) : FHost(host) {}
+  // `host` must outlive this object; `folder` is its project folder and
+  // `units` the units it listed there.
+  TRunServices(hostintf::TIToolServices& host, const std::string& folder,
+               const std::vector<std::string>& units)
+      : FHost(host), FFolder(folder + "/") {
+    for (const std::string& unit : units) FTaken.insert(UpperCase(unit));
+  }
 
   intptr_t GetParentHandle() override { return FHost.GetParentHandle(); }
   int32_t GetUnitCount() override { return FHost.GetUnitCount(); }
@@ -31,7 +45,14 @@ class TRunServices : public hostintf::TIToolServices {
     return FHost.GetModuleInterface(fileName);
   }
   bool GetNewModuleName(std::string& unitIdent, std::string& fileName) override {
-    return FHost.GetNewModuleName(unitIdent, fileName);
+    for (;; ++FNext) {
+      const std::string base = FFolder + "Unit" + std::to_string(FNext);
+      if (!Taken(base + ".pas") && !Taken(base + ".pp")) {
+        unitIdent = "Unit" + std::to_string(FNext);
+        fileName = base + ".pas";
+        return true;
+      }
+    }
   }
   hostintf::TIModuleInterface* CreateModuleEx(const std::string& moduleName,
                                               const std::string& formName,
@@ -39,8 +60,14 @@ class TRunServices : public hostintf::TIToolServices {
                                               const std::string& fileSystem,
                                               const TByteStream* source, const TByteStream* form,
                                               hostintf::TCreateModuleFlags createFlags) override {
-    return FHost.CreateModuleEx(moduleName, formName, ancestorClass, fileSystem, source, form,
-                                createFlags);
+    std::string name = moduleName;
+    std::string ident;
+    if (name.empty() && hosts::HasCreateFlag(createFlags, hostintf::cmUnNamed))
+      GetNewModuleName(ident, name);
+    hostintf::TIModuleInterface* module =
+        FHost.CreateModuleEx(name, formName, ancestorClass, fileSystem, source, form, createFlags);
+    if (module) FTaken.insert(UpperCase(name));
+    return module;
   }
   hostintf::TIMainMenuIntf* GetMainMenu() override { return FHost.GetMainMenu(); }
   bool AddNotifier(hostintf::TIAddInNotifier* notifier) override {
@@ -62,7 +89,14 @@ class TRunServices : public hostintf::TIToolServices {
   }
 
  private:
+  bool Taken(const std::string& fileName) const {
+    return FTaken.count(UpperCase(fileName)) > 0 || hosts::ExistsOnDisk(fileName);
+  }
+
   hostintf::TIToolServices& FHost;
+  const std::string FFolder;
+  std::set<std::string> FTaken;  // full names in upper case
+  int FNext = 1;
   std::map<std::string, std::string> FModes;  // folder -> project mode
 };
 

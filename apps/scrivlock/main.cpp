@@ -251,9 +251,10 @@ class TProjectRun {
         FFolder, FOptions.DryRun ? TFileHost::dsMemory : TFileHost::dsUnnamed);
     FHost->SetProjectOption(hostintf::kOptionDialect, FOptions.Dialect);
     FHost->SetProjectOption(hostintf::kOptionKeepLines, FOptions.KeepLines ? "on" : "off");
-    FServices = std::make_unique<app::TRunServices>(*FHost->ToolServices());
-    FScope.emplace(FServices.get());
     FListed = FHost->UnitFiles();
+    FServices =
+        std::make_unique<app::TRunServices>(*FHost->ToolServices(), FHost->Folder(), FListed);
+    FScope.emplace(FServices.get());
     FUnits.Clear();
     for (const std::string& name : FListed) FUnits.Add(name);
     if (!FIndexed) FIndex = commands::TModuleIndex(FUnits);
@@ -288,6 +289,8 @@ int RunUnit(bool uncomment, const TUnitJob& job, TProjectRun& project, TLocks& l
             const TOptions& options, TCall& call) {
   const std::string unitFile = ExistingName(job.File, project.Listed(), project.Host().Folder());
   if (call.Deleted.count(unitFile)) {
+    // A module of a folder's units goes with its unit, without a word.
+    if (!job.Named) return ecDone;
     ReportAbout(unitFile, commands::MsgPassedOverDeleted(unitFile));
     Console->Count("passed over");
     return ecDone;
