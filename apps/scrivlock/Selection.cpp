@@ -75,6 +75,7 @@ bool Skipped(std::string_view name) {
 // Adds `folder` and, sorted by name, the folders under it that a walk enters.
 void Walk(const std::string& folder, TBuilder& builder) {
   builder.AddFolder(folder);
+  size_t units = 0;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) {
     builder.Error("cannot read folder " + folder + ": " + std::strerror(errno));
@@ -83,6 +84,7 @@ void Walk(const std::string& folder, TBuilder& builder) {
   std::vector<std::string> subfolders;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
+    if (IsUnitFileName(name) && name.front() != '.') ++units;
     if (Skipped(name)) continue;
     bool isFolder = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
@@ -93,6 +95,7 @@ void Walk(const std::string& folder, TBuilder& builder) {
     if (isFolder) subfolders.emplace_back(name);
   }
   ::closedir(dir);
+  builder.Folder(folder).Listed = units;
   std::sort(subfolders.begin(), subfolders.end());
   for (const std::string& name : subfolders)
     Walk(folder == "/" ? "/" + name : folder + "/" + name, builder);

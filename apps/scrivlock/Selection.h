@@ -14,6 +14,7 @@ struct TSelectedFolder {
   std::string Path;  // absolute, normalised
   bool All = false;
   std::vector<std::string> Files;  // full names
+  size_t Listed = 0;               // unit names a walk saw in it, for a first count
 };
 
 struct TSelection {

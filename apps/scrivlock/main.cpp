@@ -285,6 +285,13 @@ struct TUnitJob {
   bool Named = true;  // named by the user, not only one of a folder's units
 };
 
+// How many unit names the walk saw in `folder`, counted in the run's total.
+std::map<std::string, size_t> WalkedCounts;
+size_t Listed(const std::string& folder) {
+  const auto count = WalkedCounts.find(folder);
+  return count == WalkedCounts.end() ? 0 : count->second;
+}
+
 int RunUnit(bool uncomment, const TUnitJob& job, TProjectRun& project, TLocks& locks,
             const TOptions& options, TCall& call) {
   const std::string unitFile = ExistingName(job.File, project.Listed(), project.Host().Folder());
@@ -300,7 +307,8 @@ int RunUnit(bool uncomment, const TUnitJob& job, TProjectRun& project, TLocks& l
   const std::string owner = project.Index().UnitOf(unitFile);
   if (!job.Named) {
     const size_t modules = project.Index().ModulesOf(ExtractFileName(unitFile)).size();
-    if (!owner.empty() || (uncomment ? modules > 0 : modules == 0)) {
+    if (!owner.empty()) return ecDone;  // goes with its unit
+    if (uncomment ? modules > 0 : modules == 0) {
       Console->Count("left as they were");
       return ecDone;
     }
@@ -403,7 +411,9 @@ int RunProject(bool uncomment, const std::string& folder, const std::vector<TUni
         for (const std::string& file : other.UnitFiles()) jobs.push_back({file, false});
       }
     }
+    // What a walk saw of the folders is only a first count.
     call.Total += jobs.size() - named.size();
+    for (const std::string& whole : wholeFolders) call.Total -= Listed(whole);
     // A unit both named and in a named folder is done once, as named.
     std::set<std::string> seen;
     int worst = ecDone;
@@ -614,7 +624,8 @@ int RunCommands(bool uncomment, const app::TSelection& selection, const TOptions
     TProject& into = projects[at->second].second;
     for (const std::string& file : folder.Files) into.Named.push_back({file, true});
     if (folder.All) into.Whole.push_back(folder.Path);
-    call.Total += folder.Files.size();
+    WalkedCounts[folder.Path] = folder.Listed;
+    call.Total += folder.Files.size() + folder.Listed;
   }
   for (const auto& [folder, project] : projects) {
     worst =
