@@ -125,9 +125,12 @@ std::string FolderOf(const std::string& fileName) {
 // differs from it in letter case only, as a user may type it.
 std::string ExistingName(const std::string& fileName, const std::vector<std::string>& listed,
                          const std::string& listedFolder) {
+  const std::string folder = FolderOf(fileName);
+  // The listing is sorted, and taken under the folder's lock.
+  if (folder == listedFolder && std::binary_search(listed.begin(), listed.end(), fileName))
+    return fileName;
   std::error_code error;
   if (fs::symlink_status(fileName, error).type() != fs::file_type::not_found) return fileName;
-  const std::string folder = FolderOf(fileName);
   const std::string_view name = NameOf(fileName);
   std::string found;
   auto consider = [&](const std::string& candidate) {
