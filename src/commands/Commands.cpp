@@ -14,6 +14,7 @@
 #include "base/FileNames.h"
 #include "base/LineFeeds.h"
 #include "commands/Messages.h"
+#include "commands/ModuleIndex.h"
 #include "hostintf/InterfacePtr.h"
 #include "hostintf/ToolServices.h"
 #include "source/Dialect.h"
@@ -489,9 +490,23 @@ struct TWarning {
   std::optional<TTextPlace> Place;
 };
 
-std::optional<TWarning> UnComment(const TUnitFileList& units, const std::string& unitFile) {
+// Where a command finds a unit's commenting modules: in the index when there
+// is one, else by reading the head of every unit of the list.
+struct TModuleLookup {
+  const TUnitFileList& Units;
+  TModuleIndex* Index;
+
+  int32_t Find(const std::string& unitFile, std::string& moduleFile) const {
+    if (!Index) return FindCommentingModules(unitFile, Units, moduleFile);
+    const std::vector<std::string>& modules = Index->ModulesOf(ExtractFileName(unitFile));
+    moduleFile = modules.size() == 1 ? modules.front() : std::string();
+    return static_cast<int32_t>(modules.size());
+  }
+};
+
+std::optional<TWarning> UnComment(const TModuleLookup& lookup, const std::string& unitFile) {
   std::string moduleFile;
-  if (FindCommentingModules(unitFile, units, moduleFile) >= 1) {
+  if (lookup.Find(unitFile, moduleFile) >= 1) {
     if (!moduleFile.empty()) {
       TByteStream unit;
       if (ReadText(unitFile, unit, clWhole)) RefuseStaleModule(unitFile, unit, moduleFile);
@@ -562,6 +577,7 @@ std::optional<TWarning> UnComment(const TUnitFileList& units, const std::string&
   if (!ModuleBufferHolds(unitFile, stripped.View())) {
     throw TRefusal{MsgUnitNotStripped(unitFile, createdFile)};
   }
+  if (lookup.Index) lookup.Index->Note(createdFile, std::string(ExtractFileName(unitFile)));
   if (!skip.Found) return std::nullopt;
   TWarning warning{MsgModuleNotSkippable(unitFile, createdFile, skip.Entry), std::nullopt};
   if (skip.Entry > 0) {
@@ -597,10 +613,10 @@ bool HasPlace(const source::TReCommentStop& stop) {
   }
 }
 
-void ReComment(TCommandSite& site, const TUnitFileList& units, const std::string& unitFile) {
+void ReComment(TCommandSite& site, const TModuleLookup& lookup, const std::string& unitFile) {
   TByteStream stripped = ReadUnit(unitFile);
   std::string moduleFile;
-  const int32_t count = FindCommentingModules(unitFile, units, moduleFile);
+  const int32_t count = lookup.Find(unitFile, moduleFile);
   if (count > 1) throw TRefusal{MsgSeveralModules(unitFile, count)};
   if (count == 0) throw TRefusal{MsgNoModule(unitFile)};
   RefuseStaleModule(unitFile, stripped, moduleFile);
@@ -644,6 +660,7 @@ void ReComment(TCommandSite& site, const TUnitFileList& units, const std::string
   TInterfacePtr<TIModuleInterface> oldModule(ToolServices->GetModuleInterface(moduleFile));
   site.DeleteModuleFile(moduleFile);
   if (oldModule) oldModule->Close();
+  if (lookup.Index) lookup.Index->Forget(moduleFile);
 }
 
 }  // namespace
@@ -686,12 +703,23 @@ int32_t FindCommentingModules(const std::string& unitFile, const TUnitFileList& 
 }
 
 bool UnCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFileArg) {
+  return UnCommentUnit(site, units, unitFileArg, nullptr);
+}
+
+bool ReCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFileArg) {
+  return ReCommentUnit(site, units, unitFileArg, nullptr);
+}
+
+bool UnCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFileArg,
+                   TModuleIndex* index) {
   // A copy: the host's notification of the new unit may grow the list that
   // `unitFileArg` lives in.
   const std::string unitFile = unitFileArg;
   const TButtonsDisabled disabled(site, cbReComment, cbUnComment);
   std::optional<TWarning> warning;
-  const bool done = RunCommand(site, [&] { warning = UnComment(units, unitFile); });
+  const bool done = RunCommand(site, [&] {
+    warning = UnComment(TModuleLookup{units, index}, unitFile);
+  });
   if (done && warning) {
     if (warning->Place) {
       site.ShowMessageAt(warning->Message, *warning->Place);
@@ -702,10 +730,11 @@ bool UnCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::st
   return done;
 }
 
-bool ReCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFileArg) {
+bool ReCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFileArg,
+                   TModuleIndex* index) {
   const std::string unitFile = unitFileArg;
   const TButtonsDisabled disabled(site, cbUnComment, cbReComment);
-  return RunCommand(site, [&] { ReComment(site, units, unitFile); });
+  return RunCommand(site, [&] { ReComment(site, TModuleLookup{units, index}, unitFile); });
 }
 
 bool CommBtnsClick(TCommandSite& site, TCommandButton sender, const TUnitFileList& units,

@@ -86,6 +86,16 @@ bool UnCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::st
 // the unit was restored.
 bool ReCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFile);
 
+class TModuleIndex;
+
+// As above, with the modules found in `index` (kept current: the command notes
+// the module it creates or deletes) instead of read from every unit of
+// `units`. A null index reads them as above.
+bool UnCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFile,
+                   TModuleIndex* index);
+bool ReCommentUnit(TCommandSite& site, const TUnitFileList& units, const std::string& unitFile,
+                   TModuleIndex* index);
+
 // The shared click handler of both buttons: `comboText` is the drop-down's
 // text and `selectedIndex` its selected index into `units`. An empty text shows
 // M1; an index of -1 (or out of range) does nothing. Otherwise runs the

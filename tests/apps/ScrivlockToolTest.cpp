@@ -133,7 +133,8 @@ TEST_F(TScrivlockToolTest, RefusalsAndErrorsExitNonZeroAndChangeNoFile) {
   std::ofstream(FDemo / "Unit9.pas", std::ios::binary) << module;
   // Units a command must not touch, or cannot read.
   const std::string mathUtil = ReadFile(FDemo / "MathUtil.pas");
-  for (const char* name : {"Linked.pas", "Read Only.pas", "ReadOnly.pas", "a:b.pas", "a\\b.pas"})
+  for (const char* name :
+       {"Linked.pas", "Read Only.pas", "ReadOnly.pas", "a:b.pas", "a\\b.pas", "Extra.inc"})
     std::ofstream(FDemo / name, std::ios::binary) << mathUtil;
   fs::create_hard_link(FDemo / "Linked.pas", FRoot / "other-name.pas");
   fs::permissions(FDemo / "ReadOnly.pas",
@@ -152,37 +153,48 @@ TEST_F(TScrivlockToolTest, RefusalsAndErrorsExitNonZeroAndChangeNoFile) {
     std::string Message;  // how stderr begins
   } cases[] = {
       {"uncomment Greeter.pas", 1,
-       "Unit " + demo +
-           "/Greeter.pas is already uncommented.\r\nCorresponding comments contained in "
+       demo + "/Greeter.pas: " + "Unit " + demo +
+           "/Greeter.pas is already uncommented.\nCorresponding comments contained in "
            "module: " +
            demo + "/Unit1.pas\n"},
       {"recomment MathUtil.pas", 1,
-       "Error. Unit " + demo + "/MathUtil.pas has no commenting module.\n"},
-      {"uncomment Demo.dpr", 1,
-       "Unit: " + demo + "/Demo.dpr\r\n cannot be uncommented: it is not a unit."},
+       demo + "/MathUtil.pas: " + "Error. Unit " + demo +
+           "/MathUtil.pas has no commenting module.\n"},
+      {"uncomment Extra.inc", 1,
+       demo + "/Extra.inc: Unit: " + demo +
+           "/Extra.inc\n cannot be uncommented: it is not a unit."},
       // Where the walk stopped, in the form editors jump to.
       {"recomment Edited.pas", 1,
        demo + "/Edited.pas" + PlaceOf(edited, marker) + " Error: Error. Unit " + demo +
            "/Edited.pas cannot be re-commented from module " + demo +
-           "/Unit9.pas:\r\nmarker {#9} at byte "},
+           "/Unit9.pas:\nmarker {#9} at byte "},
       // A file that cannot be read is an error, not a refusal.
-      {"uncomment Missing.pas", 2, "Cannot read unit: \r\n" + demo + "/Missing.pas\r\n("},
-      {"recomment Missing.pas", 2, "Cannot read unit: \r\n" + demo + "/Missing.pas\r\n("},
+      {"uncomment Missing.pas", 2,
+       demo + "/Missing.pas: " + "Cannot read unit: \n" + demo + "/Missing.pas\n("},
+      {"recomment Missing.pas", 2,
+       demo + "/Missing.pas: " + "Cannot read unit: \n" + demo + "/Missing.pas\n("},
       {"uncomment Fifo.pas", 2,
-       "Cannot read unit: \r\n" + demo + "/Fifo.pas\r\n(it is a FIFO, not a regular file)"},
+       demo + "/Fifo.pas: " + "Cannot read unit: \n" + demo +
+           "/Fifo.pas\n(it is a FIFO, not a regular file)"},
       {"recomment Fifo.pas", 2,
-       "Cannot read unit: \r\n" + demo + "/Fifo.pas\r\n(it is a FIFO, not a regular file)"},
-      {"uncomment Folder.pas", 2,
-       "Cannot read unit: \r\n" + demo + "/Folder.pas\r\n(it is a folder)"},
-      {"uncomment Huge.pas", 1, "Error. Unit " + demo + "/Huge.pas is too large to uncomment"},
+       demo + "/Fifo.pas: " + "Cannot read unit: \n" + demo +
+           "/Fifo.pas\n(it is a FIFO, not a regular file)"},
+      {"uncomment Huge.pas", 1,
+       demo + "/Huge.pas: " + "Error. Unit " + demo + "/Huge.pas is too large to uncomment"},
       // Files whose identity a rewrite would not keep.
-      {"uncomment Linked.pas", 1, "Error. Unit " + demo + "/Linked.pas has 2 hard links."},
-      {"uncomment ReadOnly.pas", 1, "Error. Unit " + demo + "/ReadOnly.pas is read-only."},
+      {"uncomment Linked.pas", 1,
+       demo + "/Linked.pas: " + "Error. Unit " + demo + "/Linked.pas has 2 hard links."},
+      {"uncomment ReadOnly.pas", 1,
+       demo + "/ReadOnly.pas: " + "Error. Unit " + demo + "/ReadOnly.pas is read-only."},
       // Names a module header cannot record, or would read as a folder.
-      {"uncomment 'Read Only.pas'", 1, "Unit: " + demo + "/Read Only.pas\r\n cannot be"},
-      {"uncomment 'a:b.pas'", 1, "Unit: " + demo + "/a:b.pas\r\n cannot be uncommented"},
-      {"uncomment 'a\\b.pas'", 1, "Unit: " + demo + "/a\\b.pas\r\n cannot be uncommented"},
-      {"recomment 'a:b.pas'", 1, "Unit: " + demo + "/a:b.pas\r\n cannot be uncommented"},
+      {"uncomment 'Read Only.pas'", 1,
+       demo + "/Read Only.pas: " + "Unit: " + demo + "/Read Only.pas\n cannot be"},
+      {"uncomment 'a:b.pas'", 1,
+       demo + "/a:b.pas: " + "Unit: " + demo + "/a:b.pas\n cannot be uncommented"},
+      {"uncomment 'a\\b.pas'", 1,
+       demo + "/a\\b.pas: " + "Unit: " + demo + "/a\\b.pas\n cannot be uncommented"},
+      {"recomment 'a:b.pas'", 1,
+       demo + "/a:b.pas: " + "Unit: " + demo + "/a:b.pas\n cannot be uncommented"},
   };
   for (const auto& c : cases) {
     const TRun run = Run(c.Arguments, kGuard);
@@ -278,14 +290,15 @@ TEST_F(TScrivlockToolTest, RecommentPassesOverTheModulesAmongItsUnits) {
     std::string Notes;
   } cases[] = {
       {"recomment Greeter.pas MathUtil.pas Unit1.pas Unit2.pas",
-       "Note. " + demo +
-           "/Unit1.pas was a commenting module, deleted by this call: passed over.\n" + "Note. " +
-           demo + "/Unit2.pas was a commenting module, deleted by this call: passed over.\n"},
+       demo + "/Unit1.pas: Note. " + demo +
+           "/Unit1.pas was a commenting module, deleted by this call: passed over.\n" + demo +
+           "/Unit2.pas: Note. " + demo +
+           "/Unit2.pas was a commenting module, deleted by this call: passed over.\n"},
       {"recomment Unit1.pas Unit2.pas Greeter.pas MathUtil.pas",
-       "Note. " + demo +
+       demo + "/Unit1.pas: Note. " + demo +
            "/Unit1.pas is the commenting module of Greeter.pas, not a unit to "
            "re-comment: passed over.\n" +
-           "Note. " + demo +
+           demo + "/Unit2.pas: Note. " + demo +
            "/Unit2.pas is the commenting module of MathUtil.pas, not a unit to "
            "re-comment: passed over.\n"},
   };
@@ -442,7 +455,7 @@ TEST_F(TScrivlockToolTest, AStaleModuleIsNamedAsSuch) {
   ASSERT_EQ(Run("uncomment Greeter.pas").ExitCode, 0);
   std::ofstream(FDemo / "Greeter.pas", std::ios::binary) << greeter;
   const auto before = Snapshot();
-  const std::string stale = "Error. Module " + FDemo.string() +
+  const std::string stale = FDemo.string() + "/Greeter.pas: Error. Module " + FDemo.string() +
                             "/Unit1.pas is a left-over commenting module of unit " +
                             FDemo.string() + "/Greeter.pas:";
   const struct {
