@@ -115,11 +115,15 @@ class TRaceTest : public TSafetyTest, public ::testing::WithParamInterface<TRace
 // written, and the run says it failed.
 TEST_P(TRaceTest, KeepsWhatTheOtherProgramDidAndFails) {
   const TRaceRow& row = GetParam();
-  if (row.Uncommented) ASSERT_EQ(Run("uncomment Greeter.pas").ExitCode, 0);
+  if (row.Uncommented) {
+    ASSERT_EQ(Run("uncomment Greeter.pas").ExitCode, 0);
+  }
   const TRun run = Run(row.Command, row.Race);
   EXPECT_EQ(run.ExitCode, 2) << run.Err;
   EXPECT_EQ(ReadFile(FOutside / "victim.txt"), "victim\n");
-  if (row.File) EXPECT_TRUE(Holds(FProject / row.File, row.Text)) << ReadFile(FProject / row.File);
+  if (row.File) {
+    EXPECT_TRUE(Holds(FProject / row.File, row.Text)) << ReadFile(FProject / row.File);
+  }
   // Every comment is still in some file of the project.
   std::string all;
   for (const auto& entry : fs::directory_iterator(FProject))
@@ -156,7 +160,9 @@ TEST_F(TSafetyTest, ALineAppendedAtARandomMomentIsNeverLost) {
     other.join();
     EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 2) << run.Err;
     EXPECT_TRUE(Holds(FProject / "Big.pas", "appended")) << "exit " << run.ExitCode;
-    if (run.ExitCode == 2) EXPECT_TRUE(Holds(FProject / "Big.pas", "{ comment 19999 }"));
+    if (run.ExitCode == 2) {
+      EXPECT_TRUE(Holds(FProject / "Big.pas", "{ comment 19999 }"));
+    }
   }
 }
 
