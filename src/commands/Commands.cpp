@@ -102,8 +102,8 @@ void NoteZero(const char* bytes, int32_t count, int64_t position, int64_t* first
 enum TReadMode { rmChunks, rmPieces, rmHead };
 
 // Backs a stream's memory with pages on a second thread, ahead of a reader
-// that fills it piece by piece: on a virtual machine, finding and clearing
-// fresh memory for a big text took as long as reading the text into it. The
+// that fills it piece by piece: finding and clearing fresh memory for a big
+// text can cost as much as reading the text into it. The
 // stream must not grow while it works (Stop first); where no thread can be
 // had, or the system cannot, the reader's writes find the memory as before.
 class TPopulateAhead {
@@ -526,8 +526,8 @@ std::optional<TWarning> UnComment(const TModuleLookup& lookup, const std::string
     TryReserve(module, source.Size());
     // The stripped text is at most about as long as the unit. Its memory is
     // mapped as the scan writes it, in huge pages (TByteStream), so that only
-    // what is written costs memory: mapping all of it ahead on a second thread
-    // took as long and held up to half the unit's size more.
+    // what is written costs memory; mapping all of it ahead would hold up to
+    // half the unit's size more for no gain in time.
     TryReserve(stripped, source.Size() + 64);
     Strip(unitFile, source, stripped, module, newIdent, options);
   }

@@ -539,8 +539,8 @@ class TCounted : public Base {
 };
 
 // Serves the buffer's text from its draft while it has one, else from the
-// file, only as far as asked: a search reads 8092 bytes of each unit, not the
-// whole unit.
+// file, only as far as asked: a module search reads the head of each unit
+// (1023 bytes), not the whole unit.
 class TFileReader : public TCounted<TIEditReader> {
  public:
   TFileReader(TState& state, TFileBufferPtr buffer) : TCounted(state), FBuffer(std::move(buffer)) {}
