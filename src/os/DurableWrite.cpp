@@ -136,8 +136,10 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   // Owner and group first: a change of owner clears the set-id bits. The
   // system lets only some processes give a file away; where it does not, the
   // group alone may still be kept.
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  // A file kept with another owner or group is no failure of the write.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  }
   ::fchmod(fd, old.st_mode & 07777);
 }
 
