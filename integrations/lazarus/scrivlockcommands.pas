@@ -43,7 +43,7 @@ uses
 // every host shows them; these few are about Lazarus itself.
 resourcestring
   SCoreMissing = 'The Scrivlock core library could not be loaded: %s.' + LineEnding +
-    'Install libscrivlock-core.so where the system''s loader finds it, or name it in ' +
+    'Install libscrivlock-core.so.1 where the system''s loader finds it, or name it in ' +
     'the environment variable SCRIVLOCK_CORE, and restart Lazarus.';
   SNoProject = 'There is no project open.';
   SNotSaved = 'Unit %s has not been saved yet. Save it first.';
