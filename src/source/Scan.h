@@ -449,14 +449,14 @@ inline const char* AfterOther(const char* begin, const char* q, const char* end)
 constexpr size_t kBlock = 64;
 
 // Moves `p` a block at a time to the first block that holds, outside literals,
-// a "{", "(*" or "//", a double quote or a caret before a quote, brace or
-// double quote, or a line break inside a literal, and returns them as bits,
-// those after the first stop that is no open left out (the literals past it
-// are not known); 0 once no more than a block is left at `p` (p + 65 must be
-// readable for each block). `literal` is all ones when a literal is open at
-// `p`, zero when not, and is left saying the same of the end of the block
-// returned (which holds only when no stop but opens was returned), or of
-// where `p` stops when 0 is returned. A loop of its own keeps the finder's constants in registers,
+// a "{", "(*" or "//", a double quote, a caret before a byte of IsCaretPair,
+// or a line break inside a literal, and returns them as bits, those after the
+// first stop that is no open left out (the literals past it are not known);
+// 0 once no more than a block is left at `p` (p + 65 must be readable for
+// each block). `literal` is all ones when a literal is open at `p`, zero when
+// not, and is left saying the same of the end of the block returned (which
+// holds only when no stop but opens was returned), or of where `p` stops when
+// 0 is returned. A loop of its own keeps the finder's constants in registers,
 // however much the caller does with each block it is given.
 template <class TFinder>
 uint64_t NextOpens(const char*& p, const char* end, uint64_t& literal) {
