@@ -565,9 +565,17 @@ std::optional<TWarning> UnComment(const TUnitFileList& units, const std::string&
   if (!skip.Found) return std::nullopt;
   TWarning warning{MsgModuleNotSkippable(unitFile, createdFile, skip.Entry), std::nullopt};
   if (skip.Entry > 0) {
-    const std::string marker = "{#" + std::to_string(skip.Entry) + "}";
-    if (const size_t at = stripped.View().find(marker); at != std::string_view::npos) {
-      warning.Place = PlaceIn(unitFile, stripped.View(), static_cast<int64_t>(at));
+    // The marker of a comment that spans lines holds its line breaks before its "}".
+    const std::string marker = "{#" + std::to_string(skip.Entry);
+    const std::string_view text = stripped.View();
+    for (size_t at = text.find(marker); at != std::string_view::npos;
+         at = text.find(marker, at + 1)) {
+      const size_t after = at + marker.size();
+      if (after < text.size() &&
+          (text[after] == '}' || text[after] == '\r' || text[after] == '\n')) {
+        warning.Place = PlaceIn(unitFile, text, static_cast<int64_t>(at));
+        break;
+      }
     }
   }
   return warning;

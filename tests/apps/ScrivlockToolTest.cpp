@@ -91,7 +91,7 @@ TEST_F(TScrivlockToolTest, UncommentStatusAndRecommentGiveTheProjectBack) {
             "uncommented Greeter.pas: its comments are in Unit1.pas\n"
             "uncommented MathUtil.pas: its comments are in Unit2.pas\n");
   const std::string stripped = ReadFile(FDemo / "Greeter.pas");
-  EXPECT_NE(stripped.find("{#1}"), std::string::npos);
+  EXPECT_NE(stripped.find("{#1"), std::string::npos);
   EXPECT_EQ(stripped.find("says hello"), std::string::npos);
   EXPECT_NE(stripped.find("'Hello, ' + Name + '! // not a comment"), std::string::npos);
   EXPECT_NE(ReadFile(FDemo / "Unit1.pas").find("Commenting File: [Greeter.pas]"),
