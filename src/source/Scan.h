@@ -77,10 +77,11 @@ inline bool IsSpecial(const char* p, const char* end) {
 
 // What a block of 64 bytes holds, a bit per byte: `stops` for "{" (directives
 // too), "(*", "//", a double quote and a caret (which counts only before a
-// byte of IsCaretPair); `quotes`.
+// byte of IsCaretPair); `quotes`; `rare` for the double quotes and carets.
 struct TMasks {
   uint64_t stops;
   uint64_t quotes;
+  uint64_t rare;  // the double quotes and carets of `stops`
 };
 
 // Each finder has
@@ -111,16 +112,17 @@ struct TScalarFinder {
     return bits;
   }
   static TMasks Masks(const char* p) {
-    TMasks m{0, 0};
+    TMasks m{0, 0, 0};
     for (int i = 0; i < 64; ++i) {
       const char c = p[i];
       const uint64_t bit = uint64_t{1} << i;
       if (c == '\'') m.quotes |= bit;
-      if (c == '{' || c == '"' || c == '^' || (c == '(' && p[i + 1] == '*') ||
-          (c == '/' && p[i + 1] == '/')) {
+      if (c == '"' || c == '^') m.rare |= bit;
+      if (c == '{' || (c == '(' && p[i + 1] == '*') || (c == '/' && p[i + 1] == '/')) {
         m.stops |= bit;
       }
     }
+    m.stops |= m.rare;
     return m;
   }
   static uint64_t Breaks(const char* p) {
@@ -202,14 +204,15 @@ struct TSse2Finder {
   }
   static TMasks Masks(const char* p) {
     _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
-    TMasks m{0, 0};
+    TMasks m{0, 0, 0};
     for (int i = 0; i < 64; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i rare = _mm_or_si128(Eq(v, '"'), Eq(v, '^'));
-      m.stops |= Bits(_mm_or_si128(Opens(v, w), rare), i);
+      m.rare |= Bits(_mm_or_si128(Eq(v, '"'), Eq(v, '^')), i);
+      m.stops |= Bits(Opens(v, w), i);
       m.quotes |= Bits(Eq(v, '\''), i);
     }
+    m.stops |= m.rare;
     return m;
   }
   static uint64_t Breaks(const char* p) {
@@ -314,14 +317,15 @@ struct TAvx2Finder {
   }
   __attribute__((target("avx2"))) static TMasks Masks(const char* p) {
     _mm_prefetch(p + kPrefetchAhead, _MM_HINT_T0);
-    TMasks m{0, 0};
+    TMasks m{0, 0, 0};
     for (int i = 0; i < 64; i += 32) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
       const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-      const __m256i rare = _mm256_or_si256(Eq(v, '"'), Eq(v, '^'));
-      m.stops |= Bits(_mm256_or_si256(Opens(v, w), rare), i);
+      m.rare |= Bits(_mm256_or_si256(Eq(v, '"'), Eq(v, '^')), i);
+      m.stops |= Bits(Opens(v, w), i);
       m.quotes |= Bits(Eq(v, '\''), i);
     }
+    m.stops |= m.rare;
     return m;
   }
   __attribute__((target("avx2"))) static uint64_t Breaks(const char* p) {
@@ -449,14 +453,14 @@ inline const char* AfterOther(const char* begin, const char* q, const char* end)
 constexpr size_t kBlock = 64;
 
 // Moves `p` a block at a time to the first block that holds, outside literals,
-// a "{", "(*" or "//", a double quote or a caret before a quote, brace or
-// double quote, or a line break inside a literal, and returns them as bits,
-// those after the first stop that is no open left out (the literals past it
-// are not known); 0 once no more than a block is left at `p` (p + 65 must be
-// readable for each block). `literal` is all ones when a literal is open at
-// `p`, zero when not, and is left saying the same of the end of the block
-// returned (which holds only when no stop but opens was returned), or of
-// where `p` stops when 0 is returned. A loop of its own keeps the finder's constants in registers,
+// a "{", "(*" or "//", a double quote, a caret before a byte of IsCaretPair,
+// or a line break inside a literal, and returns them as bits, those after the
+// first stop that is no open left out (the literals past it are not known);
+// 0 once no more than a block is left at `p` (p + 65 must be readable for
+// each block). `literal` is all ones when a literal is open at `p`, zero when
+// not, and is left saying the same of the end of the block returned (which
+// holds only when no stop but opens was returned), or of where `p` stops when
+// 0 is returned. A loop of its own keeps the finder's constants in registers,
 // however much the caller does with each block it is given.
 template <class TFinder>
 uint64_t NextOpens(const char*& p, const char* end, uint64_t& literal) {
@@ -465,29 +469,24 @@ uint64_t NextOpens(const char*& p, const char* end, uint64_t& literal) {
   for (; p < last; p += kBlock) {
     const TMasks m = TFinder::Masks(p);
     uint64_t stops = m.stops;
+    uint64_t others = m.rare;
     if ((m.quotes | literal) != 0) {
       const uint64_t inside = TFinder::Parity(m.quotes) ^ literal;
       literal = static_cast<uint64_t>(static_cast<int64_t>(inside) >> 63);
-      stops &= ~inside;
-      stops |= TFinder::Breaks(p) & inside;
+      const uint64_t breaks = TFinder::Breaks(p) & inside;
+      stops = (stops & ~inside) | breaks;
+      others = (others & ~inside) | breaks;
     }
     if (stops == 0) continue;
     // The stops that are no opens: a caret counts only before a byte that
     // may start a token, and the literals after such a stop are not known.
-    uint64_t others = 0;
-    for (uint64_t rest = stops; rest != 0; rest &= rest - 1) {
-      const int i = __builtin_ctzll(rest);
-      const char c = p[i];
-      if (c == '^') {
-        if (!IsCaretPair(p[i + 1])) {
-          stops &= ~(uint64_t{1} << i);
-          continue;
-        }
-      } else if (c != '"' && c != '\n' && c != '\r') {
+    for (; others != 0; others &= others - 1) {
+      const int i = __builtin_ctzll(others);
+      if (p[i] == '^' && !IsCaretPair(p[i + 1])) {
+        stops &= ~(uint64_t{1} << i);
         continue;
       }
-      others = uint64_t{1} << i;
-      stops &= (others << 1) - 1;
+      stops &= (others ^ (others - 1));  // up to this one
       break;
     }
     if (stops != 0) return stops;

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "SourceTestUtil.h"
-#include "source/Record.h"
 
 namespace scrivlock::source {
 namespace {
@@ -27,20 +26,6 @@ std::vector<fs::path> CorpusFiles() {
     }
   }
   return files;
-}
-
-// The line breaks (LF) that the module's brace and paren-star entries took from
-// the unit: a comment that spans lines takes them whatever the setting.
-int64_t BlockCommentLineBreaks(std::string_view module) {
-  record::TEntryReader reader(module);
-  int64_t count = 0;
-  if (!reader.SkipHeader()) return -1;
-  record::TFields fields;
-  std::string_view text;
-  while (reader.AtEntry() && reader.ReadHead(fields) && reader.ReadText(fields, text)) {
-    if (fields.Kind == ckBrace || fields.Kind == ckParen) count += std::ranges::count(text, '\n');
-  }
-  return count;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -69,11 +54,10 @@ TEST_P(CorpusRoundTripTest, FreePascalSourcesComeBackByteForByte) {
       continue;
     }
     if (options.KeepLines) {
-      // Line comments leave every line break: the unit's lines are the stripped
-      // text's and those of comments that span lines.
-      EXPECT_EQ(std::ranges::count(unit, '\n'),
-                std::ranges::count(u.stripped, '\n') + BlockCommentLineBreaks(u.module))
-          << path;
+      // Every line break stays: line comments leave theirs, and the markers of
+      // comments that span lines hold theirs.
+      EXPECT_EQ(std::ranges::count(unit, '\n'), std::ranges::count(u.stripped, '\n')) << path;
+      EXPECT_EQ(std::ranges::count(unit, '\r'), std::ranges::count(u.stripped, '\r')) << path;
     }
     const auto r = test::Recomment(u.stripped, u.module);
     if (!r.ok || r.restored != unit) {
