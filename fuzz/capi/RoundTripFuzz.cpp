@@ -2,10 +2,12 @@
 // scrivlock_uncomment accepts comes back byte for byte from scrivlock_recomment,
 // in the dialect and line setting that the first byte picks; a stop always
 // comes with its reason, place and sentence; and the module test and the skip
-// forecast answer for whatever the module is.
+// forecast answer for whatever the module is; and a module unit name from
+// outside gives a module of its unit alone, or is refused.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "capi/scrivlock.h"
@@ -76,5 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scrivlock_free(u.stripped);
   scrivlock_free(u.module);
   scrivlock_free(u.message);
+
+  // The input's first bytes as the module's unit name: a name that could
+  // write lines or a file name of its own into the module's header is
+  // refused, and any module made belongs to its unit alone.
+  const std::string name(text, strnlen(text, length < 64 ? length : 64));
+  static const char kUnit[] = "unit A; { a } end.";
+  scrivlock_uncomment_result n;
+  const int named = scrivlock_uncomment(kUnit, sizeof kUnit - 1, "Unit1.pas", name.c_str(), dialect,
+                                        mode, keepLines, &n);
+  if (name.find_first_of("\r\n[]: ") != std::string::npos)
+    Check(named == SCRIVLOCK_E_ARGUMENT, "a name that writes lines was taken");
+  if (named == SCRIVLOCK_OK) {
+    Check(scrivlock_is_module_of(n.module, n.module_size, "Unit1.pas") == 1,
+          "a named module is not its unit's");
+    Check(scrivlock_is_module_of(n.module, n.module_size, "Other.pas") == 0,
+          "a named module is another unit's");
+    scrivlock_free(n.stripped);
+    scrivlock_free(n.module);
+  } else {
+    Check(named == SCRIVLOCK_E_ARGUMENT, "a module name failed otherwise");
+    scrivlock_free(n.message);
+  }
   return 0;
 }
