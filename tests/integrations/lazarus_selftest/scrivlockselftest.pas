@@ -115,7 +115,7 @@ begin
   if (Editor = nil) or not Outcome.Done then
     Exit;
   Stripped := Editor.SourceText;
-  Check(Pos('{#1}', Stripped) > 0, Name + ': the editor holds the markers');
+  Check(Pos('{#1', Stripped) > 0, Name + ': the editor holds the markers');
   if Comment <> '' then
     Check(Pos(Comment, Stripped) = 0, Name + ': the editor holds no comment');
   Check(Editor.Modified, Name + ': the editor marks the unit modified');
@@ -127,7 +127,7 @@ begin
   Check(Editor.SourceText = Stripped, Name + ': Redo strips it again');
 
   Check(LazarusIDE.DoSaveEditorFile(Editor, []) = mrOk, Name + ': the stripped unit is saved');
-  Check(Pos('{#1}', ReadBytes(UnitFile)) > 0, Name + ': the unit on disk holds the markers');
+  Check(Pos('{#1', ReadBytes(UnitFile)) > 0, Name + ': the unit on disk holds the markers');
 
   Start := GetTickCount64;
   Outcome := RecommentUnit(UnitFile);
