@@ -36,8 +36,8 @@ function RecommentUnit(const UnitFile: string): TCommandOutcome;
 implementation
 
 uses
-  Controls, LazFileUtils, LazIDEIntf, ProjectIntf, SrcEditorIntf, SynEdit, SynEditTypes,
-  ScrivlockCore;
+  BaseUnix, Controls, LazFileUtils, LazIDEIntf, ProjectIntf, SrcEditorIntf, SynEdit,
+  SynEditTypes, ScrivlockCore;
 
 // The messages about the unit and its module are the core's (CoreMessage), as
 // every host shows them; these few are about Lazarus itself.
@@ -258,6 +258,32 @@ begin
 end;
 
 // A free unit name and file beside UnitFile, as the IDE names new units.
+// Whether a directory entry of Folder is called Name in any letter case: a
+// file, a folder or a link, dangling or not. Such a name is taken, since a
+// save under it would go where the entry leads.
+function HeldOnDisk(const Folder, Name: string): Boolean;
+var
+  Dir: pDir;
+  Entry: pDirent;
+begin
+  Result := False;
+  if Folder = '' then
+    Dir := fpOpenDir(PChar('.'))
+  else
+    Dir := fpOpenDir(PChar(Folder));
+  if Dir = nil then
+    Exit(FileExistsUTF8(Folder + Name));
+  try
+    repeat
+      Entry := fpReadDir(Dir^);
+      if (Entry <> nil) and (CompareText(StrPas(PChar(@Entry^.d_name[0])), Name) = 0) then
+        Exit(True);
+    until Entry = nil;
+  finally
+    fpCloseDir(Dir^);
+  end;
+end;
+
 procedure NewModuleName(const UnitFile: string; out ModuleUnit, ModuleFile: string);
 var
   N: Integer;
@@ -267,7 +293,7 @@ begin
     ModuleUnit := 'Unit' + IntToStr(N);
     ModuleFile := ExtractFilePath(UnitFile) + LowerCase(ModuleUnit) + '.pas';
     Inc(N);
-  until not FileExistsUTF8(ModuleFile) and
+  until not HeldOnDisk(ExtractFilePath(UnitFile), ExtractFileName(ModuleFile)) and
     (SourceEditorManagerIntf.SourceEditorIntfWithFilename(ModuleFile) = nil) and
     (LazarusIDE.ActiveProject.FindFile(ModuleFile, [pfsfOnlyProjectFiles]) = nil);
 end;

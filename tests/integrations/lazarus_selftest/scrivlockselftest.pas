@@ -16,7 +16,7 @@ procedure Register;
 implementation
 
 uses
-  Classes, SysUtils, Forms, Controls, SynEdit, LazIDEIntf, ProjectIntf, SrcEditorIntf,
+  BaseUnix, Classes, SysUtils, Forms, Controls, SynEdit, LazIDEIntf, ProjectIntf, SrcEditorIntf,
   ScrivlockCommands;
 
 type
@@ -27,7 +27,8 @@ type
     FDone: Boolean;
     procedure Idle(Sender: TObject; var Done: Boolean);
     procedure Check(Condition: Boolean; const What: string);
-    procedure RoundTrip(const UnitFile, Comment: string; Timed: Boolean);
+    procedure RoundTrip(const UnitFile, Comment: string; Timed: Boolean;
+      const ModuleName: string = 'unit1.pas');
     procedure Run;
   end;
 
@@ -77,7 +78,8 @@ end;
 // re-comments and checks the files; Comment is a comment's text in the unit,
 // or '' where the test knows none.
 // Timed units log how long each command took.
-procedure TSelfTest.RoundTrip(const UnitFile, Comment: string; Timed: Boolean);
+procedure TSelfTest.RoundTrip(const UnitFile, Comment: string; Timed: Boolean;
+  const ModuleName: string);
 var
   ModuleFile: string;
   Original: RawByteString;
@@ -89,7 +91,7 @@ var
   Name: string;
 begin
   Name := ExtractFileName(UnitFile);
-  ModuleFile := ExtractFilePath(UnitFile) + 'unit1.pas';
+  ModuleFile := ExtractFilePath(UnitFile) + ModuleName;
   Original := ReadBytes(UnitFile);
   // The editor's text may differ from the file's bytes (line breaks, an
   // encoding it converts), so Undo is checked against the editor's own.
@@ -162,6 +164,17 @@ begin
     Stream.Free;
   end;
   RoundTrip(Folder + 'Tabbed.pas', 'nothing yet', False);
+
+  // Names held on disk: a dangling link as unit1.pas, and UNIT2.PAS, which the
+  // compiler would take for the same unit. The module takes the next free
+  // name, and nothing is written where the link leads.
+  fpSymlink('victim.txt', PChar(Folder + 'unit1.pas'));
+  Stream := TFileStream.Create(Folder + 'UNIT2.PAS', fmCreate);
+  Stream.Free;
+  RoundTrip(Folder + 'Greeter.pas', 'says hello', False, 'unit3.pas');
+  Check(not FileExists(Folder + 'victim.txt'), 'nothing was written through the planted link');
+  fpUnlink(PChar(Folder + 'unit1.pas'));
+  DeleteFile(Folder + 'UNIT2.PAS');
 
   // A large unit of real code, when the test could make one.
   if FileExists(Folder + 'Large.pas') then
